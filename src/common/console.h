@@ -1,0 +1,22 @@
+// Console output shared by the main thread and the worker threads.
+//
+// Standard output goes through the C stream `stdout` in whole pieces: a line built first and
+// written with one call never mixes with another thread's line, and the stream's own buffer
+// keeps tens of millions of short lines cheap. Standard error keeps using std::cerr, because
+// the trace leaves its 4-digit precision in force on that stream for every later number.
+#pragma once
+
+#include <string>
+
+// Writes `text` to standard output with a single call.
+void writeOut(const std::string& text);
+
+// Writes `text` to standard error with a single unformatted call (no stream state is read or
+// changed, so worker threads may call it while the trace runs).
+void writeErr(const std::string& text);
+
+// Formats `value` as a text stream does by default with the given precision (C's "%.<p>g").
+std::string formatReal(double value, int precision = 6);
+
+// Appends formatReal(value, precision) to `out` without a temporary string.
+void appendReal(std::string& out, double value, int precision = 6);

@@ -1,0 +1,12 @@
+// The one way to stop a run on unusable input or a failed stage: standard output is flushed
+// first, so lines already written come out before the diagnostic; the exit status is 1.
+#pragma once
+
+#include <string>
+
+// Writes "Error: <file>: <condition>" and a newline to standard error, then exits with 1.
+[[noreturn]] void failInput(const std::string& file, const std::string& condition);
+
+// Writes `message` to standard error exactly as given (fixed texts carry their own newline),
+// then exits with 1.
+[[noreturn]] void failRun(const std::string& message);

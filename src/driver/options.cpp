@@ -1,0 +1,191 @@
+#include "driver/options.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "Usage: tandrel [--prefix <file-prefix>] [--scorefile <match-score-file>] [--K <max_iter>] "
+    "[--thresh <in_percent>] [--alpha <weight_of_ntwk_term>] [--maxveclen "
+    "<max_len_of_eigenvector>] [--cl_min_pri_thresh <thresh1>] [--cl_min_sec_thresh <thresh2>] "
+    "[--cl_max_per_sp <max1>] [--readstar] [--reverse] [--o <final-cluster-file>] "
+    "<data-description.txt> ",
+    "",
+    "--prefix : prefix of the output .txt and .dat files (Default = '').",
+    "",
+    "--scorefile <match-score-file> : the file containing pairwise scores",
+    " after doing network alignment. Forms input to k-partite clustering.",
+    "",
+    "--K <maxiter>: max number of iterations of the power method (>3, <100).",
+    "--thresh <pct-thresh>: the algorithm stops when the average percentage ",
+    "\tchange in value of Rij is less than <pct-thresh>",
+    "--cl_min_pri_thresh <thresh1> : in the k_partite step, the fractional ",
+    "\tthreshold to use during constructing the primary cluster.",
+    "--cl_min_sec_thresh <thresh2> : in the k_partite step, the fractional ",
+    "\tthreshold to use when adding the secondary nodes.",
+    "--cl_max_per_sp <max1> : in the k_partite step, the max number ",
+    "\t of species per cluster.",
+    "The program stops when either of the above limits are violated.",
+    "",
+    "--alpha: weight of network data (in [0,1])",
+    "--maxveclen: for really large graphs, limits the number of non-zero ",
+    "\tentries in R.",
+    "--readstar: loading exist star files.",
+    "--reverse: use reverse mode.",
+    "--o <final-cluster-file>: the final output cluster file, the default file name is",
+    "\t\"tmp_output_cluster.txt\".",
+    "",
+    "The argument (data-description.txt) should specify the list of species",
+    "\tto be used as well as the path to the various files. Look at src/data.in",
+    "X.tab should have a first line as 'INTERACTOR_A INTERACTOR_B'",
+    "\tEach following line should be of type 'id1 id2 wt', where 3rd column",
+    "\tis optional.",
+    "",
+    "X-Y.evals should contain the non-network information. Each line is of ",
+    "\tthe form 'id_X id_Y score'. The scores can be BLAST Bit-scores or ",
+    "\tsomething else (even binary values!). This is also used to initialize",
+    "\tthe power method. You can set alpha=1 and specify random values ",
+    "\there-- the file will then only be used to set the initial value ",
+    "\tof R in the power method.",
+    "",
+    "X1, X2, X3... MUST NOT SHARE ANY NODE LABELS! Thus, if you are ",
+    "\tcomparing two (or more) conformations of a single protein, rename all nodes ",
+    "\tin one of the conformations (e.g., by prefixing/suffixing with ",
+    "\tsomething).",
+};
+
+// Positions in this table identify the options; the order is the one the parser knows.
+enum OptionId {
+  kPrefix, kK, kThreadid, kThresh, kAlpha, kMaxveclen, kScorefile, kClMinPri, kClMinSec,
+  kClMaxPerSp, kHelp, kReadstar, kReverse, kOut
+};
+
+const struct option kOptions[] = {
+    {"prefix", required_argument, nullptr, kPrefix},
+    {"K", required_argument, nullptr, kK},
+    {"threadid", required_argument, nullptr, kThreadid},
+    {"thresh", required_argument, nullptr, kThresh},
+    {"alpha", required_argument, nullptr, kAlpha},
+    {"maxveclen", required_argument, nullptr, kMaxveclen},
+    {"scorefile", required_argument, nullptr, kScorefile},
+    {"cl_min_pri_thresh", required_argument, nullptr, kClMinPri},
+    {"cl_min_sec_thresh", required_argument, nullptr, kClMinSec},
+    {"cl_max_per_sp", required_argument, nullptr, kClMaxPerSp},
+    {"help", no_argument, nullptr, kHelp},
+    {"readstar", no_argument, nullptr, kReadstar},
+    {"reverse", no_argument, nullptr, kReverse},
+    {"o", required_argument, nullptr, kOut},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void refuse(const std::string& message) {
+  usage(message);
+  std::exit(1);
+}
+
+}  // namespace
+
+void usage(const std::string& message) {
+  if (!message.empty()) std::cerr << "Error: " << message << "\n\n";
+  for (const char* line : kUsageLines) std::cerr << line << "\n";
+}
+
+void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
+                double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
+                std::string& strategy, std::string& prefix, std::string& descFile,
+                std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
+                int& threadCount) {
+  K = 20;
+  thresh = 1.0;
+  alpha = 0.9;
+  maxveclen = -1;
+  clMinPriThresh = 0.1;
+  clMinSecThresh = 0.8;
+  clMaxPerSp = 5;
+  strategy = "hsp";
+  prefix = "tmp";
+  descFile.clear();
+  scoreFile.clear();
+  readStar = false;
+  reverse = false;
+  threadCount = 4;
+
+  optind = 1;
+  int id;
+  while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) {
+    switch (id) {
+      case kPrefix: prefix = optarg; break;
+      case kK:
+        K = std::atoi(optarg);
+        if (K < 3 || K > 99) refuse("K should be between 3 and 100B");
+        break;
+      case kThreadid:
+        threadCount = std::atoi(optarg);
+        if (threadCount < 1) refuse("Bad 'threadid' option: the thread count must be 1 or more");
+        break;
+      case kThresh:
+        thresh = std::atof(optarg);
+        if (!(thresh > 0.0 && thresh <= 10.0)) refuse("Need convg_thresh in (0,10)");
+        break;
+      case kAlpha:
+        alpha = std::atof(optarg);
+        if (!(alpha >= 0.0 && alpha <= 1.0)) refuse("Bad 'alpha'");
+        break;
+      case kMaxveclen:
+        maxveclen = std::atoi(optarg);
+        if (maxveclen < 1) refuse("Bad 'prunedvecsize' option");
+        break;
+      case kScorefile: scoreFile = optarg; break;
+      case kClMinPri:
+        clMinPriThresh = std::atof(optarg);
+        if (!(clMinPriThresh > 0.0 && clMinPriThresh <= 1.0))
+          refuse("Bad 'cl_min_pri_thresh' option");
+        break;
+      case kClMinSec:
+        clMinSecThresh = std::atof(optarg);
+        if (!(clMinSecThresh > 0.0 && clMinSecThresh <= 1.0))
+          refuse("Bad 'cl_min_sec_thresh' option");
+        break;
+      case kClMaxPerSp:
+        clMaxPerSp = std::atoi(optarg);
+        if (clMaxPerSp < 1) {
+          std::cerr << "blah: '" << optarg << "' " << clMaxPerSp << "\n";
+          refuse("Bad 'cl_max_per_sp' option");
+        }
+        break;
+      case kHelp: refuse("");
+      case kReadstar: readStar = true; break;
+      case kReverse: reverse = true; break;
+      case kOut: outFile = optarg; break;
+      default:  // the parser has already named the unknown, ambiguous or incomplete option
+        refuse("");
+    }
+  }
+  if (optind >= argc) refuse("");
+  descFile = argv[optind];
+}
+
+void printSummary(int K, double thresh, double alpha, int maxveclen, double clMinPriThresh,
+                  double clMinSecThresh, int clMaxPerSp, const std::string& strategy,
+                  const std::string& descFile, const std::string& scoreFile, bool readStar,
+                  bool reverse, const std::string& outFile, int threadCount) {
+  std::cerr << "\033[1;36mCommand line summary\033[0m: \n"
+            << "\n\033[1;36mK \033[0m: " << K
+            << "\n\033[1;36mconvergence_thresh\033[0m: " << thresh << "% "
+            << "\n\033[1;36malpha\033[0m: " << alpha
+            << "\n\033[1;36mdoPruning\033[0m: " << (maxveclen > 0 ? "true" : "false")
+            << "\n\033[1;36mprune_vec_size\033[0m: " << maxveclen
+            << "\n\033[1;36mmin_secondary_fraction\033[0m: " << clMinSecThresh
+            << "\n\033[1;36mmin_primary_fraction\033[0m: " << clMinPriThresh
+            << "\n\033[1;36mmax_per_species\033[0m: " << clMaxPerSp
+            << "\n\033[1;36mstrategy\033[0m: " << strategy
+            << "\n\033[1;36mdataDescFile\033[0m: " << descFile
+            << "\n\033[1;36mmatch-score-file\033[0m: " << scoreFile
+            << "\n\033[1;36mread_star_files\033[0m: " << (readStar ? "Yes" : "No")
+            << "\n\033[1;36mreverse_mode\033[0m: " << (reverse ? "Yes" : "No")
+            << "\n\033[1;36mfinal-cluster-file\033[0m: " << outFile
+            << "\n\033[1;36mThread number\033[0m: " << threadCount << "\n";
+}

@@ -1,0 +1,25 @@
+// The command line: one data-description file and fourteen long options.
+#pragma once
+
+#include <string>
+
+// Stores every default (the cluster file name `outFile` keeps the caller's value), then parses
+// the command line in the long-only convention: one or two dashes, "=value" or a separate
+// argument, unique prefixes, options before or after the description file, last repeat wins.
+// Each value is checked as it is parsed; a refused value, --help, an unknown, ambiguous or
+// incomplete option, or a missing description file ends the process with status 1.
+void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
+                double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
+                std::string& strategy, std::string& prefix, std::string& descFile,
+                std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
+                int& threadCount);
+
+// Writes "Error: <message>" and an empty line when `message` is not empty, then the usage
+// text, to standard error. The caller ends the process.
+void usage(const std::string& message);
+
+// Writes the coloured summary of every setting to standard error.
+void printSummary(int K, double thresh, double alpha, int maxveclen, double clMinPriThresh,
+                  double clMinSecThresh, int clMaxPerSp, const std::string& strategy,
+                  const std::string& descFile, const std::string& scoreFile, bool readStar,
+                  bool reverse, const std::string& outFile, int threadCount);

@@ -1,0 +1,71 @@
+#include "driver/run.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "common/console.h"
+#include "common/fail.h"
+#include "common/pair_table.h"
+#include "common/types.h"
+#include "driver/node_index.h"
+#include "driver/options.h"
+#include "driver/trace.h"
+#include "input/data_description.h"
+#include "input/node_registry.h"
+
+namespace {
+constexpr const char* kPrompt = "Press ANY key to RUN";
+constexpr const char* kNullOutput = "Output cluster file name is null\n";
+}  // namespace
+
+int runTandrel(int argc, char** argv) {
+  writeOut(kPrompt);
+  std::fflush(stdout);
+  (void)std::getchar();
+
+  int K = 0, maxveclen = 0, clMaxPerSp = 0, threadCount = 0;
+  double thresh = 0, alpha = 0, clMinPriThresh = 0, clMinSecThresh = 0;
+  std::string strategy, prefix, descFile, scoreFile;
+  std::string outFile = "tmp_output_cluster.txt";
+  bool readStar = false, reverse = false;
+  getoptions(argc, argv, K, thresh, alpha, maxveclen, clMinPriThresh, clMinSecThresh,
+             clMaxPerSp, strategy, prefix, descFile, scoreFile, readStar, reverse, outFile,
+             threadCount);
+  printSummary(K, thresh, alpha, maxveclen, clMinPriThresh, clMinSecThresh, clMaxPerSp,
+               strategy, descFile, scoreFile, readStar, reverse, outFile, threadCount);
+  DEBUGP(1);
+  if (outFile.empty()) failRun(kNullOutput);
+
+  // Loading: identifiers in first-seen order, tables keyed by load numbers.
+  VecStr spList;
+  NodeRegistry nodes;
+  PairTable blastScores, intxns;
+  const bool scoresFromFile = !scoreFile.empty();
+  if (scoresFromFile) {
+    grabSequenceData(descFile, spList, nodes);
+    std::cerr << "size of sp-list: " << spList.size() << "\n";
+    std::cerr << "size of id_list: " << nodes.idList.size() << "\n";
+  } else {
+    grabSequenceAndInteractionData(descFile, spList, nodes, blastScores, intxns);
+    std::cerr << "size of sp-list: " << spList.size() << "\n";
+    std::size_t between = 0;
+    for (const PairEntry& e : blastScores.entries)
+      if (nodes.id2sp[static_cast<std::size_t>(e.first)] !=
+          nodes.id2sp[static_cast<std::size_t>(e.second)])
+        ++between;
+    std::cerr << "number of blast scores: " << blastScores.entries.size()
+              << " # scores between species: " << between << "\n";
+  }
+
+  // Indexing: every later stage addresses nodes by their dense index.
+  DEBUGP(101);
+  VecStr idList;
+  StrHash2Int id2idx;
+  VecInt idx2sp, loadToDense;
+  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
+  remapPairs(blastScores, loadToDense);
+  remapPairs(intxns, loadToDense);
+
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include "input/data_description.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "common/console.h"
+#include "common/fail.h"
+#include "input/network_reader.h"
+#include "input/similarity_reader.h"
+
+namespace {
+
+constexpr const char* kGrabbing = "Grabing BlastScore....\n";
+constexpr const char* kReadingNetworks = "Reeading Network Edge......\n";
+constexpr const char* kBlastTotal = "The number of Blast Score totally: ";
+constexpr int kProgressErase = 63;
+
+struct Description {
+  std::string dir;
+  std::string suffix;
+};
+
+// Reads the description's tokens, fills and sorts spList.
+Description readDescription(const std::string& descFile, VecStr& spList) {
+  std::ifstream in(descFile);
+  if (!in) failInput(descFile, "cannot open the data-description file");
+  Description d;
+  std::string countText;
+  if (!(in >> d.dir >> d.suffix >> countText))
+    failInput(descFile, "expected a data directory, a file suffix and a species count");
+  std::size_t used = 0;
+  long count = -1;
+  try {
+    count = std::stol(countText, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used != countText.size() || count < 0)
+    failInput(descFile, "species count '" + countText + "' is not a whole number of 0 or more");
+  if (d.suffix == "-") d.suffix.clear();
+  spList.clear();
+  std::string name;
+  for (long k = 0; k < count; ++k) {
+    if (!(in >> name))
+      failInput(descFile, "the species count is " + countText + " but only " +
+                              std::to_string(k) + " species names follow");
+    spList.push_back(name);
+  }
+  std::sort(spList.begin(), spList.end());
+  return d;
+}
+
+std::string similarityFile(const Description& d, const std::string& sp1, const std::string& sp2) {
+  return d.dir + "/" + sp1 + "-" + sp2 + d.suffix + ".evals";
+}
+
+std::string networkFile(const Description& d, const std::string& sp) {
+  return d.dir + "/" + sp + d.suffix + ".tab";
+}
+
+void clearNodes(NodeRegistry& nodes) {
+  nodes.idList.clear();
+  nodes.id2sp.clear();
+  nodes.id2num.clear();
+}
+
+}  // namespace
+
+void backspace(int count) {
+  for (int i = 0; i < count; ++i) std::fputc(8, stdout);
+}
+
+void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
+                                    NodeRegistry& nodes, PairTable& blastScores,
+                                    PairTable& intxns) {
+  const Description d = readDescription(descFile, spList);
+  clearNodes(nodes);
+  blastScores = PairTable{};
+  intxns = PairTable{};
+  const int n = static_cast<int>(spList.size());
+
+  const int total = n * (n - 1);
+  int counter = 1;
+  writeOut(kGrabbing);
+  std::fflush(stdout);
+  for (int j = 0; j < n; ++j) {
+    for (int l = j; l < n; ++l) {
+      const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
+      readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl],
+                          nodes, blastScores);
+      writeOut("Finished : " + std::to_string(counter) + " | Total : " + std::to_string(total));
+      std::fflush(stdout);
+      backspace(kProgressErase);
+      ++counter;
+    }
+  }
+  const int loaded = static_cast<int>(nodes.idList.size());
+  finalizePairs(blastScores, loaded);
+  std::cerr << kBlastTotal << blastScores.entries.size() << "\n";
+
+  writeOut(kReadingNetworks);
+  for (int k = 0; k < n; ++k)
+    readIntxnFile(networkFile(d, spList[static_cast<std::size_t>(k)]),
+                  spList[static_cast<std::size_t>(k)], nodes, intxns);
+  finalizePairs(intxns, static_cast<int>(nodes.idList.size()));
+}
+
+void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
+  const Description d = readDescription(descFile, spList);
+  clearNodes(nodes);
+  const int n = static_cast<int>(spList.size());
+  for (int j = 0; j < n; ++j)
+    for (int l = j; l < n; ++l) {
+      const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
+      readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl],
+                          nodes);
+    }
+  PairTable scratch;
+  for (int k = 0; k < n; ++k)
+    readIntxnFile(networkFile(d, spList[static_cast<std::size_t>(k)]),
+                  spList[static_cast<std::size_t>(k)], nodes, scratch);
+}

@@ -1,0 +1,26 @@
+// The data-description file and the two loaders that read every file it leads to.
+//
+// The description is a stream of tokens: data directory, file suffix ("-" for none), the
+// species count n, then n species names. Similarity files are <dir>/<Sj>-<Sl><suffix>.evals
+// for j <= l in sorted species order, networks <dir>/<Sk><suffix>.tab.
+#pragma once
+
+#include <string>
+
+#include "common/pair_table.h"
+#include "common/types.h"
+#include "input/node_registry.h"
+
+// Full loading: sorted `spList`, every similarity score (in `blastScores`) and interaction
+// (in `intxns`), each table keyed by load numbers, smaller identifier first, one entry per
+// pair (the last read wins), in key order; `nodes` gets every identifier. Stops the run on an
+// unusable description, network or similarity line.
+void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
+                                    NodeRegistry& nodes, PairTable& blastScores,
+                                    PairTable& intxns);
+
+// Names-only loading (match scores come from a file): `spList` and the identifiers only.
+void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
+
+// Writes `count` backspace characters to standard output, one character at a time.
+void backspace(int count);

@@ -1,0 +1,62 @@
+#include "input/similarity_reader.h"
+
+#include <cstring>
+
+#include "common/console.h"
+#include "common/fail.h"
+#include "input/text_file.h"
+
+namespace {
+
+constexpr std::size_t kMaxLineLength = 198;  // characters, not counting the line break
+constexpr const char* kNamesOnlyAnnouncement = "blast file: (for reading protein names only)";
+
+int readSimilarity(const std::string& file, const std::string& species1,
+                   const std::string& species2, NodeRegistry& nodes, PairTable* scores) {
+  std::string text;
+  if (!readWholeFile(file, text)) return 0;
+  int count = 0;
+  std::size_t lineNo = 0, pos = 0;
+  while (pos < text.size()) {
+    const char* nl =
+        static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+    const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+    ++lineNo;
+    if (end - pos > kMaxLineLength) break;
+    TokenScanner fields{std::string_view(text).substr(pos, end - pos)};
+    pos = end + 1;
+    std::string_view id1, id2, scoreText;
+    if (!fields.next(id1)) continue;  // blank line
+    if (!fields.next(id2) || !fields.next(scoreText))
+      failInput(file, "line " + std::to_string(lineNo) +
+                          ": expected two identifiers and a score");
+    double score = 0.0;
+    if (!parseReal(scoreText, score))
+      failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +
+                          "' is not a number");
+    const std::string s1(id1), s2(id2);
+    const int n1 = registerNode(nodes, s1, species1, file);
+    const int n2 = registerNode(nodes, s2, species2, file);
+    if (scores) {
+      if (s2 < s1)
+        addPair(*scores, n2, n1, score);
+      else
+        addPair(*scores, n1, n2, score);
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int readBlastScoresFile(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes, PairTable& scores) {
+  return readSimilarity(file, species1, species2, nodes, &scores);
+}
+
+int readBlastScoresFile(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes) {
+  writeErr(std::string(kNamesOnlyAnnouncement) + file + "\n");
+  return readSimilarity(file, species1, species2, nodes, nullptr);
+}

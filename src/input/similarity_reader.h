@@ -1,0 +1,20 @@
+// Reader of one similarity score file (X-Y.evals): "id_of_X id_of_Y score" per line.
+#pragma once
+
+#include <string>
+
+#include "common/pair_table.h"
+#include "input/node_registry.h"
+
+// Scoring form: registers the first column for `species1` and the second for `species2` and
+// adds each score to `scores` under (load number of the smaller identifier, of the larger).
+// Returns the number of lines read. A file that cannot be opened contributes nothing. Reading
+// ends without a message at the first line longer than 198 characters. Blank lines are
+// skipped; a line with fewer than three fields or a score that is not a number stops the run
+// with the file and the line number, as does an identifier of another species.
+int readBlastScoresFile(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes, PairTable& scores);
+
+// Names-only form: announces the file on standard error, then registers the identifiers only.
+int readBlastScoresFile(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes);

@@ -1,0 +1,22 @@
+// Whole-file reading and token scanning shared by the readers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads the whole file into `text`; false when it cannot be opened or read.
+bool readWholeFile(const std::string& file, std::string& text);
+
+// Scans whitespace-separated tokens (C "isspace" characters) of a text.
+struct TokenScanner {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  // The next token, or false at the end of the text.
+  bool next(std::string_view& token);
+  bool atEnd() const { return pos >= text.size(); }
+};
+
+// Parses a whole token as a real number (decimal or exponent form, optional sign); false
+// when the token is not entirely a number.
+bool parseReal(std::string_view token, double& value);

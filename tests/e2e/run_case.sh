@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# run_case.sh BIN CASE_DIR FIXTURE_ROOT WORK_DIR: runs one end-to-end case in a fresh directory.
+#
+# A case directory holds:
+#   args       the command line after the program name (shell quoting allowed: --o '')
+#   fixture    optional: names of directories under FIXTURE_ROOT, copied in first
+#   stdin      optional: standard input (default: one newline, which answers the prompt)
+#   no_temp    optional: run without the Temp directory
+#   absent     optional: paths, one per line, that must not exist after the run
+#   expected/  files compared bytewise after the run: status, stdout, stderr and any output
+#              file (Temp/ included); only the files present here are compared
+# Every other file of the case directory is copied into the work directory as input.
+# The program runs as "tandrel" so that the option parser's own messages name it so.
+set -eu
+bin=$1 case=$2 fixtures=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+[ -f "$case/no_temp" ] || mkdir -p "$work/Temp"
+if [ -f "$case/fixture" ]; then
+  for fx in $(cat "$case/fixture"); do cp -R "$fixtures/$fx"/. "$work"/; done
+fi
+cp -R "$case"/. "$work"/
+cd "$work"
+eval "set -- $(cat args)"
+status=0
+if [ -f stdin ]; then
+  (exec -a tandrel "$bin" "$@") <stdin >stdout 2>stderr || status=$?
+else
+  printf '\n' | (exec -a tandrel "$bin" "$@") >stdout 2>stderr || status=$?
+fi
+echo "$status" >status
+fail=0
+while IFS= read -r f; do
+  diff -u "$f" "${f#expected/}" || fail=1
+done < <(find expected -type f | sort)
+if [ -f absent ]; then
+  while IFS= read -r p; do
+    [ -z "$p" ] && continue
+    if [ -e "$p" ]; then echo "unexpected file: $p"; fail=1; fi
+  done <absent
+fi
+exit "$fail"

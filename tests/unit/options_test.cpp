@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+using testing::ExitedWithCode;
+using testing::HasSubstr;
+
+namespace {
+
+struct Settings {
+  int K = 0, maxveclen = 0, clMaxPerSp = 0, threads = 0;
+  double thresh = 0, alpha = 0, pri = 0, sec = 0;
+  std::string strategy, prefix, desc, scoreFile, out = "tmp_output_cluster.txt";
+  bool readStar = false, reverse = false;
+};
+
+Settings parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tandrel");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Settings s;
+  getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen,
+             s.pri, s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar,
+             s.reverse, s.out, s.threads);
+  return s;
+}
+
+}  // namespace
+
+TEST(Options, DefaultsWithOnlyTheDescription) {
+  Settings s = parse({"data.in"});
+  EXPECT_EQ(s.K, 20);
+  EXPECT_EQ(s.thresh, 1.0);
+  EXPECT_EQ(s.alpha, 0.9);
+  EXPECT_EQ(s.maxveclen, -1);
+  EXPECT_EQ(s.pri, 0.1);
+  EXPECT_EQ(s.sec, 0.8);
+  EXPECT_EQ(s.clMaxPerSp, 5);
+  EXPECT_EQ(s.strategy, "hsp");
+  EXPECT_EQ(s.prefix, "tmp");
+  EXPECT_EQ(s.desc, "data.in");
+  EXPECT_EQ(s.scoreFile, "");
+  EXPECT_FALSE(s.readStar);
+  EXPECT_FALSE(s.reverse);
+  EXPECT_EQ(s.out, "tmp_output_cluster.txt");
+  EXPECT_EQ(s.threads, 4);
+}
+
+TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
+  Settings s = parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7",
+                      "--prefix", "run1", "--reads", "--rev", "--o", "out.txt",
+                      "--K", "40", "--threadid", "2"});
+  EXPECT_EQ(s.K, 40);  // the last repeat wins
+  EXPECT_EQ(s.alpha, 0.5);
+  EXPECT_EQ(s.desc, "data.in");
+  EXPECT_EQ(s.maxveclen, 7);
+  EXPECT_EQ(s.prefix, "run1");
+  EXPECT_TRUE(s.readStar);
+  EXPECT_TRUE(s.reverse);
+  EXPECT_EQ(s.out, "out.txt");
+  EXPECT_EQ(s.threads, 2);
+  EXPECT_EQ(s.thresh, 2.0);
+}
+
+TEST(Options, NumericArgumentsReadTheirLeadingNumber) {
+  EXPECT_EQ(parse({"--alpha", "abc", "d"}).alpha, 0.0);
+  EXPECT_EQ(parse({"--K", "12xyz", "d"}).K, 12);
+  EXPECT_EQ(parse({"--thresh", "10", "d"}).thresh, 10.0);
+  EXPECT_EQ(parse({"--cl_min_pri_thresh", "1", "d"}).pri, 1.0);
+  EXPECT_EQ(parse({"--K", "3", "d"}).K, 3);
+  EXPECT_EQ(parse({"--K", "99", "d"}).K, 99);
+  EXPECT_EQ(parse({"--scorefile", "", "d"}).scoreFile, "");
+}
+
+TEST(OptionsDeathTest, RefusedValuesEndWithTheirMessageAndUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--K", "2", "d"}, "Error: K should be between 3 and 100B\n\nUsage: tandrel ["},
+      {{"--K", "100", "d"}, "Error: K should be between 3 and 100B\n\n"},
+      {{"--K", "abc", "d"}, "Error: K should be between 3 and 100B\n\n"},
+      {{"--thresh", "0", "d"}, "Error: Need convg_thresh in (0,10)\n\n"},
+      {{"--thresh", "10.5", "d"}, "Error: Need convg_thresh in (0,10)\n\n"},
+      {{"--alpha", "-0.1", "d"}, "Error: Bad 'alpha'\n\n"},
+      {{"--alpha", "1.5", "d"}, "Error: Bad 'alpha'\n\n"},
+      {{"--maxveclen", "0", "d"}, "Error: Bad 'prunedvecsize' option\n\n"},
+      {{"--cl_min_pri_thresh", "0", "d"}, "Error: Bad 'cl_min_pri_thresh' option\n\n"},
+      {{"--cl_min_sec_thresh", "1.01", "d"}, "Error: Bad 'cl_min_sec_thresh' option\n\n"},
+      {{"--cl_max_per_sp", "0", "d"},
+       "blah: '0' 0\nError: Bad 'cl_max_per_sp' option\n\nUsage: tandrel ["},
+      {{"--threadid", "0", "d"}, "Error: Bad 'threadid' option"},
+      {{"--K", "2", "--alpha", "7", "d"}, "K should be"},  // the first refusal wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EXIT(parse(c.args), ExitedWithCode(1), HasSubstr(c.message));
+  }
+}
+
+TEST(OptionsDeathTest, HelpUnknownAndMissingDescriptionGiveTheBareUsage) {
+  const std::string usageStart = "Usage: tandrel [--prefix <file-prefix>]";
+  EXPECT_EXIT(parse({"--K", "30", "--help", "d"}), ExitedWithCode(1), testing::StartsWith(usageStart));
+  EXPECT_EXIT(parse({"--K", "30"}), ExitedWithCode(1), testing::StartsWith(usageStart));
+  EXPECT_EXIT(parse({"--bogus", "d"}), ExitedWithCode(1),
+              testing::AllOf(HasSubstr("unrecognized option"), HasSubstr(usageStart)));
+  // "--re" names --readstar and --reverse, "--thr" --threadid and --thresh.
+  EXPECT_EXIT(parse({"--re", "d"}), ExitedWithCode(1),
+              testing::AllOf(HasSubstr("ambiguous"), HasSubstr(usageStart)));
+  EXPECT_EXIT(parse({"--thr", "2", "d"}), ExitedWithCode(1),
+              testing::AllOf(HasSubstr("ambiguous"), HasSubstr(usageStart)));
+  EXPECT_EXIT(parse({"d", "--K"}), ExitedWithCode(1),
+              testing::AllOf(HasSubstr("requires an argument"), HasSubstr(usageStart)));
+}

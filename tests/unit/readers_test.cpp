@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "input/network_reader.h"
+#include "input/similarity_reader.h"
+#include "test_support.h"
+
+using testing::ExitedWithCode;
+using testing::HasSubstr;
+
+namespace {
+
+// The table's entries as "id1 id2 value" lines, in load-number order.
+std::string dump(PairTable t, const NodeRegistry& nodes) {
+  finalizePairs(t, static_cast<int>(nodes.idList.size()));
+  std::string s;
+  for (const PairEntry& e : t.entries)
+    s += nodes.idList[static_cast<std::size_t>(e.first)] + " " +
+         nodes.idList[static_cast<std::size_t>(e.second)] + " " + std::to_string(e.value) + "\n";
+  return s;
+}
+
+std::string joined(const VecStr& v) {
+  std::string s;
+  for (const auto& x : v) s += x + ",";
+  return s;
+}
+
+}  // namespace
+
+TEST(NetworkReader, AcceptedFiles) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* pairs;
+    const char* ids;
+    int records;
+  } cases[] = {
+      {"unweighted repeats and self pair", "INTERACTOR_A INTERACTOR_B\na b\nb a\na a\n",
+       "a a 1.000000\na b 1.000000\n", "a,b,", 3},
+      {"weighted, later weight wins", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 0.5\nb a 0.7\n",
+       "a b 0.700000\n", "a,b,", 2},
+      {"weighted bounds accepted", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 0\nc d 1",
+       "a b 0.000000\nc d 1.000000\n", "a,b,c,d,", 2},
+      {"weighted header without records", "INTERACTOR_A INTERACTOR_B CONF_VAL\n", "", "", 0},
+      {"third column read as identifiers", "INTERACTOR_A INTERACTOR_B\na b 0.5\nc d 0.3\n",
+       "a b 1.000000\n0.5 c 1.000000\n0.3 d 1.000000\n", "a,b,0.5,c,d,0.3,", 3},
+      {"four identifiers on one line", "INTERACTOR_A INTERACTOR_B\na b c d\n",
+       "a b 1.000000\nc d 1.000000\n", "a,b,c,d,", 2},
+      {"byte-wise key order", "INTERACTOR_A INTERACTOR_B\nabc YBR\n", "YBR abc 1.000000\n",
+       "abc,YBR,", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile(scratchDir(), "X.tab", c.text);
+    NodeRegistry nodes;
+    PairTable intxns;
+    EXPECT_EQ(readIntxnFile(file, "X", nodes, intxns), c.records);
+    EXPECT_EQ(dump(intxns, nodes), c.pairs);
+    EXPECT_EQ(joined(nodes.idList), c.ids);
+    for (const auto& sp : nodes.id2sp) EXPECT_EQ(sp, "X");
+  }
+}
+
+TEST(NetworkReaderDeathTest, RefusedFilesNameTheFileAndTheCondition) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* condition;
+  } cases[] = {
+      {"empty", "", "truncated header"},
+      {"header only", "INTERACTOR_A INTERACTOR_B\n", "truncated header"},
+      {"ends on the third token", "INTERACTOR_A INTERACTOR_B CONF_VAL", "truncated header"},
+      {"wrong header", "INTERACTOR_B INTERACTOR_A\na b\n", "bad header 'INTERACTOR_B INTERACTOR_A'"},
+      {"confidence above 1", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 1.2\n",
+       "record 1: confidence 1.2 outside [0, 1]"},
+      {"confidence below 0", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 0.5\nc d -0.1\n",
+       "record 2: confidence -0.1 outside [0, 1]"},
+      {"confidence not a number", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b high\n",
+       "record 1: confidence 'high' is not a number"},
+      {"confidence nan", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b nan\n",
+       "record 1: confidence nan outside [0, 1]"},
+      {"unpaired identifier", "INTERACTOR_A INTERACTOR_B\na b\nc\n",
+       "record 2: the file ends after identifier 'c'"},
+      {"unweighted header then one identifier", "INTERACTOR_A INTERACTOR_B\na\n",
+       "record 1: the file ends after identifier 'a'"},
+      {"weighted record without confidence", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b\n",
+       "record 1: the file ends before the confidence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile(scratchDir(), "X.tab", c.text);
+    NodeRegistry nodes;
+    PairTable intxns;
+    EXPECT_EXIT(readIntxnFile(file, "X", nodes, intxns), ExitedWithCode(1),
+                HasSubstr("Error: " + file + ": " + c.condition));
+  }
+  NodeRegistry nodes;
+  PairTable intxns;
+  EXPECT_EXIT(readIntxnFile(scratchDir() + "/missing.tab", "X", nodes, intxns),
+              ExitedWithCode(1), HasSubstr("missing.tab: cannot open the network file"));
+}
+
+TEST(NetworkReaderDeathTest, IdentifierOfAnotherSpeciesStops) {
+  const std::string dir = scratchDir();
+  NodeRegistry nodes;
+  PairTable scores, intxns;
+  readBlastScoresFile(writeFile(dir, "A-B.evals", "a1 b1 5\n"), "A", "B", nodes, scores);
+  const std::string net = writeFile(dir, "A.tab", "INTERACTOR_A INTERACTOR_B\na1 b1\n");
+  EXPECT_EXIT(readIntxnFile(net, "A", nodes, intxns), ExitedWithCode(1),
+              HasSubstr(net + ": identifier 'b1' belongs to species B, not to A"));
+}
+
+TEST(SimilarityReader, ScoresKeysAndLineRules) {
+  const std::string dir = scratchDir();
+  const std::string line198 = "a c 9 " + std::string(192, 'x');  // 198 characters
+  const std::string line199 = "a d 9 " + std::string(193, 'x');
+  ASSERT_EQ(line198.size(), 198u);
+  const std::string text = "a b 5\nb a 7\n\n  \nc e 250.5 extra fields\nf g 1e-30\n" + line198 +
+                           "\n" + line199 + "\nh i 3\n";
+  NodeRegistry nodes;
+  PairTable scores;
+  EXPECT_EQ(readBlastScoresFile(writeFile(dir, "X-X.evals", text), "X", "X", nodes, scores), 5);
+  EXPECT_EQ(dump(scores, nodes),
+            "a b 7.000000\na c 9.000000\n"
+            "c e 250.500000\nf g 0.000000\n");
+  EXPECT_EQ(joined(nodes.idList), "a,b,c,e,f,g,");  // reading ended at the 199-character line
+}
+
+TEST(SimilarityReader, MissingFileAndNamesOnlyForm) {
+  NodeRegistry nodes;
+  PairTable scores;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readBlastScoresFile("/nonexistent/A-B.evals", "A", "B", nodes, scores), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  const std::string file = writeFile(scratchDir(), "A-B.evals", "a1 b1 5\na2 b1 6\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readBlastScoresFile(file, "A", "B", nodes), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "blast file: (for reading protein names only)" + file + "\n");
+  EXPECT_EQ(joined(nodes.idList), "a1,b1,a2,");
+  EXPECT_EQ(joined(nodes.id2sp), "A,B,A,");
+  EXPECT_TRUE(scores.entries.empty());
+}
+
+TEST(SimilarityReaderDeathTest, MalformedLinesAndConflictsStop) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* condition;
+  } cases[] = {
+      {"two fields", "a1 b1 5\na2 b2\n", "line 2: expected two identifiers and a score"},
+      {"one field", "\na1\n", "line 2: expected two identifiers and a score"},
+      {"score not a number", "a1 b1 high\n", "line 1: score 'high' is not a number"},
+      {"swapped columns", "a1 b1 5\nb1 a2 3\n",
+       "identifier 'b1' belongs to species B, not to A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile(scratchDir(), "A-B.evals", c.text);
+    NodeRegistry nodes;
+    PairTable scores;
+    EXPECT_EXIT(readBlastScoresFile(file, "A", "B", nodes, scores), ExitedWithCode(1),
+                HasSubstr("Error: " + file + ": " + c.condition));
+  }
+}
