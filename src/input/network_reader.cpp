@@ -23,17 +23,17 @@ int readIntxnFile(const std::string& file, const std::string& species, NodeRegis
   while (true) {
     if (!pendingFirst && !tokens.next(id1)) break;
     pendingFirst = false;
-    const std::string where = "record " + std::to_string(count + 1);
+    auto where = [count] { return "record " + std::to_string(count + 1); };
     if (!tokens.next(id2))
-      failInput(file, where + ": the file ends after identifier '" + std::string(id1) + "'");
+      failInput(file, where() + ": the file ends after identifier '" + std::string(id1) + "'");
     double weight = 1.0;
     if (weighted) {
       if (!tokens.next(confText))
-        failInput(file, where + ": the file ends before the confidence");
+        failInput(file, where() + ": the file ends before the confidence");
       if (!parseReal(confText, weight))
-        failInput(file, where + ": confidence '" + std::string(confText) + "' is not a number");
+        failInput(file, where() + ": confidence '" + std::string(confText) + "' is not a number");
       if (!(weight >= 0.0 && weight <= 1.0))
-        failInput(file, where + ": confidence " + std::string(confText) + " outside [0, 1]");
+        failInput(file, where() + ": confidence " + std::string(confText) + " outside [0, 1]");
     }
     const std::string s1(id1), s2(id2);
     const int n1 = registerNode(nodes, s1, species, file);
