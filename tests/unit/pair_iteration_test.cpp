@@ -43,7 +43,7 @@ Family randomFamily(unsigned seed) {
   }
   for (std::size_t i = 0; i < f.idx2sp.size(); ++i) f.idList.push_back("n" + std::to_string(100 + i));
   for (const VecInt& m : members) {
-    for (std::size_t e = 0; e < 2 * m.size(); ++e) {
+    for (std::size_t e = 0; e < m.size(); ++e) {
       int a = m[rng() % m.size()], b = m[rng() % m.size()];
       if (a > b) std::swap(a, b);
       addPair(f.intxns, a, b, 1.0);
@@ -52,6 +52,7 @@ Family randomFamily(unsigned seed) {
   for (std::size_t s1 = 0; s1 < 3; ++s1)
     for (std::size_t s2 = s1 + 1; s2 < 3; ++s2)
       for (int u : members[s1]) {
+        if (rng() % 6 != 0) continue;  // a sparse prior: X starts sparse and fills in later
         const int v = members[s2][rng() % members[s2].size()];
         addPair(f.blastScores, std::min(u, v), std::max(u, v), 1.0 + (rng() % 1000) / 10.0);
       }
