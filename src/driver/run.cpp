@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clustering/driver_nore.h"
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/pair_table.h"
@@ -27,6 +28,9 @@ constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
 constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
 constexpr const char* kComputing = "----- Computing -----\n";
 constexpr const char* kScoreFileName = "%s_match-score.txt";
+constexpr const char* kRunNonReverse =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
@@ -108,7 +112,13 @@ int runTandrel(int argc, char** argv) {
     writeOutScores(matchScores, idList, scoreFileName);
   }
 
-  // Clustering
+  // Clustering: the banner, then the driver of the chosen mode.
+  if (!reverse) {
+    std::cerr << kRunNonReverse;
+    doKpartiteMatchingStartWithStar_nore(matchScores, idList, id2idx, idx2sp, spList,
+                                         clMinPriThresh, clMinSecThresh, clMaxPerSp,
+                                         threadCount, readStar, outFile);
+  }
 
   DEBUGP(4);
   return 0;
