@@ -13,9 +13,20 @@ bool readWholeFile(const std::string& file, std::string& text) {
   text.clear();
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return false;
-  char buf[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  // One read into a buffer of the file's size; the loop covers files that grow or report no size.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) text.resize(static_cast<std::size_t>(size));
+    std::rewind(f);
+  }
+  std::size_t used = 0;
+  while (true) {
+    if (used == text.size()) text.resize(text.empty() ? 1 << 16 : text.size() * 2);
+    const std::size_t got = std::fread(&text[used], 1, text.size() - used, f);
+    used += got;
+    if (got == 0) break;
+  }
+  text.resize(used);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

@@ -4,6 +4,7 @@
 # A case directory holds:
 #   args       the command line after the program name (shell quoting allowed: --o '')
 #   fixture    optional: names of directories under FIXTURE_ROOT, copied in first
+#   remove     optional: paths, one per line, deleted from the work directory before the run
 #   stdin      optional: standard input (default: one newline, which answers the prompt)
 #   no_temp    optional: run without the Temp directory
 #   absent     optional: paths, one per line, that must not exist after the run
@@ -21,6 +22,9 @@ if [ -f "$case/fixture" ]; then
 fi
 cp -R "$case"/. "$work"/
 cd "$work"
+if [ -f remove ]; then
+  while IFS= read -r p; do [ -n "$p" ] && rm -rf -- "$p"; done <remove
+fi
 eval "set -- $(cat args)"
 status=0
 if [ -f stdin ]; then

@@ -1,0 +1,149 @@
+#include "clustering/star_file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "common/console.h"
+#include "common/fail.h"
+
+namespace {
+constexpr const char* kOpenFailed = "Error opening file: ";
+constexpr const char* kLoadingRanks = "Loading ranks\n";
+constexpr const char* kNotExist = "The star file,";
+constexpr const char* kNotExistTail = " is not exist~!!!\n";
+constexpr const char* kEmptyTail = " is empty~!!!\n";
+constexpr const char* kLoadingStar = "Loading the ";
+constexpr const char* kLoadingStarTail = "th star.\n";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Splits `line` into whitespace-separated tokens, as stream extraction would.
+void splitTokens(const std::string& line, std::vector<std::string>& tokens) {
+  tokens.clear();
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::size_t j = i;
+    while (j < line.size() && !isBlank(line[j])) ++j;
+    if (j > i) tokens.emplace_back(line, i, j - i);
+    i = j;
+  }
+}
+
+// Reads the ranks from the rank line; returns how many were read before the line ran out
+// (or before a token that is not an integer).
+std::size_t parseRanks(const std::string& line, VecInt& ranks) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  std::size_t n = 0;
+  while (n < ranks.size()) {
+    while (p < end && isBlank(*p)) ++p;
+    if (p == end) break;
+    if (*p == '+') ++p;  // stream extraction accepts a leading plus sign
+    int value = 0;
+    auto res = std::from_chars(p, end, value);
+    if (res.ec != std::errc() || (res.ptr < end && !isBlank(*res.ptr))) break;
+    ranks[n++] = value;
+    p = res.ptr;
+  }
+  return n;
+}
+
+bool parseWeight(const std::string& text, double& weight) {
+  const char* begin = text.c_str();
+  char* stop = nullptr;
+  weight = std::strtod(begin, &stop);
+  return stop != begin && *stop == '\0';
+}
+}  // namespace
+
+void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const VecInt& ranks,
+                            const std::string& file) {
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (!out) failRun(kOpenFailed + file + "\n");
+  std::string text;
+  text.reserve(ranks.size() * 3 + stars.size() * 64);
+  for (int r : ranks) {
+    text += std::to_string(r);
+    text += ' ';
+  }
+  text += '\n';
+  for (const Star& star : stars) {
+    text += star.center;
+    text += ' ';
+    appendReal(text, star.weight);
+    text += '\n';
+    for (int b = 0; b < nOther; ++b) {
+      for (int s = 0; s < kSlotsPerBranch; ++s) {
+        const std::size_t at = static_cast<std::size_t>(b * kSlotsPerBranch + s);
+        if (at < star.leaves.size()) text += star.leaves[at];
+        text += ' ';
+      }
+      text += '\n';
+    }
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) failInput(file, "the star file could not be written completely");
+}
+
+void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,
+                            const std::string& file) {
+  std::ifstream in(file);
+  std::cerr << kLoadingRanks;
+  if (!in) failRun(kNotExist + file + kNotExistTail);
+  const int first = in.peek();
+  if (first == std::char_traits<char>::eof() || first == ' ' || first == '\t')
+    failRun(kNotExist + file + kEmptyTail);
+
+  std::string line;
+  std::getline(in, line);
+  const std::size_t got = parseRanks(line, ranks);
+  if (got < ranks.size())
+    failInput(file, "the rank line holds " + std::to_string(got) + " ranks, " +
+                        std::to_string(ranks.size()) + " expected (one per node)");
+
+  std::vector<Star> loaded;
+  std::vector<std::string> tokens;
+  const int branches = nOther > 0 ? nOther : 0;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    std::cerr << kLoadingStar << count << kLoadingStarTail;
+    const std::string where = "star " + std::to_string(count);
+    splitTokens(line, tokens);
+    Star star;
+    if (tokens.size() < 2 || !parseWeight(tokens[1], star.weight))
+      failInput(file, where + ": header line '" + line + "' does not hold a center and a weight");
+    star.center = tokens[0];
+    star.leaves.assign(static_cast<std::size_t>(branches * kSlotsPerBranch), std::string());
+    for (int b = 0; b < branches; ++b) {
+      if (!std::getline(in, line))
+        failInput(file, where + " (" + star.center + "): the file ends before its " +
+                            std::to_string(branches) + " branch lines");
+      splitTokens(line, tokens);
+      if (tokens.size() > static_cast<std::size_t>(kSlotsPerBranch))
+        failInput(file, where + " (" + star.center + "): branch " + std::to_string(b) +
+                            " holds more than 10 identifiers");
+      for (std::size_t s = 0; s < tokens.size(); ++s)
+        star.leaves[static_cast<std::size_t>(b * kSlotsPerBranch) + s] = std::move(tokens[s]);
+    }
+    loaded.push_back(std::move(star));
+  }
+  for (Star& star : loaded) stars.push_back(std::move(star));
+}
+
+void check_star_identifiers(const std::vector<Star>& stars, const StrHash2Int& id2idx,
+                            const std::string& file) {
+  auto known = [&](const std::string& id) {
+    if (id2idx.find(id) == id2idx.end())
+      failInput(file, "identifier '" + id + "' is not in the current data");
+  };
+  for (const Star& star : stars) {
+    known(star.center);
+    for (const std::string& leaf : star.leaves)
+      if (!leaf.empty()) known(leaf);
+  }
+}
