@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/fail.h"
@@ -13,10 +14,19 @@
 #include "driver/trace.h"
 #include "input/data_description.h"
 #include "input/node_registry.h"
+#include "matchscore/match_score_file.h"
+#include "matchscore/pair_iteration.h"
+#include "matchscore/prior.h"
+#include "matchscore/temp_files.h"
+#include "matchscore/worklist.h"
 
 namespace {
 constexpr const char* kPrompt = "Press ANY key to RUN";
 constexpr const char* kNullOutput = "Output cluster file name is null\n";
+constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
+constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
+constexpr const char* kComputing = "----- Computing -----\n";
+constexpr const char* kScoreFileName = "%s_match-score.txt";
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
@@ -67,5 +77,39 @@ int runTandrel(int argc, char** argv) {
   remapPairs(blastScores, loadToDense);
   remapPairs(intxns, loadToDense);
 
+  // Match scores: the work list and its Temp files, the prior, then the scores computed on
+  // the worker threads and written, or read from the given file.
+  writeOut(kCreatingWorkList);
+  std::vector<worklist> workList;
+  VecInt numberTable;
+  std::vector<VecVecInt> adjTables;
+  buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
+  DEBUGP(102);
+  WriteDynamicData(spList, idList, workList, numberTable, adjTables);
+  writeOut(kAdjusting);
+  DEBUGP(103);
+  std::vector<blastscore> blastscoreList;
+  buildBlastscoreList(blastScores, idList, blastscoreList);
+  DEBUGP(104);
+  writeOut(kComputing);
+  PairTable matchScores;
+  if (scoresFromFile) {
+    DEBUGP(2);
+    readMatchScoreFile(scoreFile, idList, id2idx, matchScores);
+  } else {
+    computeMatchScores(K, alpha, maxveclen, threadCount, spList, idList, workList,
+                       blastscoreList, matchScores);
+    finalizePairs(matchScores, static_cast<int>(idList.size()));
+    // The prefix is not bounded, so the name is not formed in a fixed buffer.
+    const int length = std::snprintf(nullptr, 0, kScoreFileName, prefix.c_str());
+    std::string scoreFileName(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(scoreFileName.data(), scoreFileName.size(), kScoreFileName, prefix.c_str());
+    scoreFileName.pop_back();
+    writeOutScores(matchScores, idList, scoreFileName);
+  }
+
+  // Clustering
+
+  DEBUGP(4);
   return 0;
 }

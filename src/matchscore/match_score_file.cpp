@@ -1,0 +1,113 @@
+#include "matchscore/match_score_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/fail.h"
+
+namespace {
+constexpr const char* kNotExist = "The match score file is not exist~!!!\n";
+constexpr const char* kEmpty = "The match score file is empty~!!!\n";
+constexpr const char* kWriteFailed = "could not be written completely";
+constexpr std::size_t kLongestLine = 198;
+constexpr std::size_t kFlushAt = 8 << 20;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Splits off the next whitespace-separated token of `rest`; empty when none is left.
+std::string_view nextToken(std::string_view& rest) {
+  std::size_t b = 0;
+  while (b < rest.size() && isBlank(rest[b])) ++b;
+  std::size_t e = b;
+  while (e < rest.size() && !isBlank(rest[e])) ++e;
+  std::string_view token = rest.substr(b, e - b);
+  rest.remove_prefix(e);
+  return token;
+}
+
+int knownNode(const std::string& file, std::size_t lineNo, std::string_view token,
+              const StrHash2Int& id2idx) {
+  const std::string id(token);
+  const auto it = id2idx.find(id);
+  if (it == id2idx.end())
+    failInput(file, "line " + std::to_string(lineNo) + ": identifier '" + id +
+                        "' is not a node of the data");
+  return it->second;
+}
+}  // namespace
+
+void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file) {
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (!out) return;
+  std::string buf;
+  buf.reserve(kFlushAt + 1024);
+  bool ok = true;
+  for (const PairEntry& e : matchScores.entries) {
+    buf += idList[static_cast<std::size_t>(e.first)];
+    buf += ' ';
+    buf += idList[static_cast<std::size_t>(e.second)];
+    buf += ' ';
+    appendReal(buf, e.value);
+    buf += '\n';
+    if (buf.size() >= kFlushAt) {
+      ok = ok && std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
+      buf.clear();
+    }
+  }
+  ok = ok && std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok) {
+    std::remove(file.c_str());
+    failInput(file, kWriteFailed);
+  }
+}
+
+void readMatchScoreFile(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,
+                        PairTable& matchScores) {
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (!in) failRun(kNotExist);
+  const int first = std::fgetc(in);
+  if (first == EOF || first == ' ' || first == '\t') failRun(kEmpty);
+  std::ungetc(first, in);
+
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  std::size_t lineNo = 0;
+  for (ssize_t got; (got = getline(&line, &capacity, in)) >= 0;) {
+    ++lineNo;
+    std::size_t length = static_cast<std::size_t>(got);
+    if (length > 0 && line[length - 1] == '\n') --length;
+    if (length > kLongestLine) break;  // the rest of the file is not read
+    std::string_view rest(line, length);
+    const std::string_view a = nextToken(rest);
+    if (a.empty()) continue;  // blank line
+    const std::string_view b = nextToken(rest);
+    const std::string_view s = nextToken(rest);
+    auto fail = [&](const std::string& what) {
+      failInput(file, "line " + std::to_string(lineNo) + ": " + what);
+    };
+    if (b.empty()) fail("second identifier missing");
+    if (s.empty()) fail("score missing");
+    const int na = knownNode(file, lineNo, a, id2idx);
+    const int nb = knownNode(file, lineNo, b, id2idx);
+    double score = 0.0;
+    const char* from = s.data() + (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+' ? 1 : 0);  // "+0.5" is a number
+    const auto res = std::from_chars(from, s.data() + s.size(), score);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(score))
+      fail("score '" + std::string(s) + "' is not a number");
+    // Dense indices follow identifier order: the smaller index is the smaller identifier.
+    if (na < nb)
+      addPair(matchScores, na, nb, score);
+    else
+      addPair(matchScores, nb, na, score);
+  }
+  std::free(line);
+  std::fclose(in);
+  finalizePairs(matchScores, static_cast<int>(idList.size()));
+}

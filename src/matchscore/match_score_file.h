@@ -1,0 +1,23 @@
+// The match-score file: one "first second score" line per node pair, the interface between
+// the computation and the clustering, so that a later run can skip the computation.
+#pragma once
+
+#include <string>
+
+#include "common/pair_table.h"
+#include "common/types.h"
+
+// Writes every entry of the finalized matchScores in key order (= identifier order), as
+// "<idList[first]> <idList[second]> <score, 6 significant digits>\n". A file that cannot be
+// created is skipped silently (the run goes on without it); a write that fails part way
+// removes the file and stops the run, so no partial file survives.
+void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file);
+
+// Adds the scores of `file` to matchScores under (smaller, larger) dense index and finalizes
+// it (a later line of the same pair wins). Lines hold "id id score"; tokens after the third
+// are ignored, blank lines are skipped, and reading ends silently at the first line longer
+// than 198 characters. Stops the run when the file cannot be opened, is empty or begins with
+// a blank or a tab, or when a line lacks a token, has a score that is not a number or names
+// an identifier that `id2idx` does not know (the message names the file and the line).
+void readMatchScoreFile(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,
+                        PairTable& matchScores);

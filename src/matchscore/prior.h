@@ -1,0 +1,26 @@
+// The sequence prior: similarity scores divided by the geometric mean of both proteins'
+// largest scores (a largest score below 1 counts as 1), tagged with dense indices.
+#pragma once
+
+#include <vector>
+
+#include "common/pair_table.h"
+#include "common/types.h"
+
+// One similarity pair with its normalized score. The identifiers are idList[idx1] (the
+// smaller one) and idList[idx2]; they are not copied, since the list holds every similarity
+// pair of the data (millions at real sizes) and only the indices are used.
+struct blastscore {
+  int idx1 = 0;
+  int idx2 = 0;
+  double score = 0.0;
+};
+
+// Fills maxScoreById (by dense index) with every node's largest raw score, never below 1.
+// A score that is not a number never replaces a value.
+void getMaxBlastScoreById(const PairTable& blastScores, const VecStr& idList,
+                          std::vector<double>& maxScoreById);
+
+// One record per entry of blastScores (dense indices, smaller first, key order), in key order.
+void buildBlastscoreList(const PairTable& blastScores, const VecStr& idList,
+                         std::vector<blastscore>& blastscoreList);
