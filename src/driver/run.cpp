@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clustering/driver_re.h"
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/pair_table.h"
@@ -27,6 +28,8 @@ constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
 constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
 constexpr const char* kComputing = "----- Computing -----\n";
 constexpr const char* kScoreFileName = "%s_match-score.txt";
+constexpr const char* kReverseBanner =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
@@ -109,6 +112,13 @@ int runTandrel(int argc, char** argv) {
   }
 
   // Clustering
+  if (reverse) {
+    std::cerr << kReverseBanner;
+    Str2Int clusterResult;
+    doKpartiteMatchingStartWithStar_re(matchScores, idList, id2idx, idx2sp, spList,
+                                       clMinPriThresh, clMinSecThresh, clMaxPerSp, clusterResult,
+                                       readStar, outFile);
+  }
 
   DEBUGP(4);
   return 0;
