@@ -34,12 +34,14 @@ std::vector<Star> buildStars(int sp, const ClusteringState& state, const VecStr&
   const VecInt& centers = state.sp2idList[static_cast<std::size_t>(sp)];
   std::vector<Star> stars;
   stars.reserve(centers.size());
+  if (centers.empty()) return stars;
+  const int centerSp = idx2sp[static_cast<std::size_t>(centers.front())];
+  const PairTable incoming = incoming_scores(matchScores, idx2sp, centerSp);
   std::string out;
   out.reserve(kOutputChunk + (std::size_t{1} << 16));
   for (int c : centers) {
-    stars.push_back(build_star_re(c, idx2sp[static_cast<std::size_t>(c)], spList,
-                                  state.sp2idList, idList, matchScores, state.nOther, ranks,
-                                  reverse_candidates, out));
+    stars.push_back(build_star_re(c, centerSp, spList, state.sp2idList, idList, matchScores,
+                                  incoming, state.nOther, ranks, reverse_candidates, out));
     if (out.size() >= kOutputChunk) {
       writeOut(out);
       out.clear();

@@ -1,6 +1,7 @@
 #include "clustering/star_build_re.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "common/console.h"
@@ -52,53 +53,73 @@ CenterLists flatten_reverse_candidates(const ReverseCandidates& reverse_candidat
   return flat;
 }
 
+PairTable incoming_scores(const PairTable& matchScores, const VecInt& idx2sp, int centerSp) {
+  PairTable incoming;
+  const std::size_t n = idx2sp.size();
+  incoming.rowStart.assign(n + 1, 0);
+  auto wanted = [&](const PairEntry& e) {
+    return idx2sp[static_cast<std::size_t>(e.first)] < centerSp &&
+           idx2sp[static_cast<std::size_t>(e.second)] == centerSp;
+  };
+  // Counting sort by the center-species node; rows of matchScores come in ascending first
+  // node, so every new row ends up in ascending partner order without sorting.
+  for (const PairEntry& e : matchScores.entries)
+    if (wanted(e)) ++incoming.rowStart[static_cast<std::size_t>(e.second) + 1];
+  for (std::size_t i = 1; i <= n; ++i) incoming.rowStart[i] += incoming.rowStart[i - 1];
+  incoming.entries.resize(incoming.rowStart[n]);
+  std::vector<std::size_t> next(incoming.rowStart.begin(), incoming.rowStart.end() - 1);
+  for (const PairEntry& e : matchScores.entries)
+    if (wanted(e))
+      incoming.entries[next[static_cast<std::size_t>(e.second)]++] =
+          PairEntry{e.second, e.first, e.value};
+  return incoming;
+}
+
 Star build_star_re(int center, int centerSp, const VecStr& spList,
                    const std::vector<VecInt>& spNodes, const VecStr& idList,
-                   const PairTable& matchScores, int nOther, VecInt& ranks,
-                   ReverseCandidates& reverse_candidates, std::string& out) {
+                   const PairTable& matchScores, const PairTable& incoming, int nOther,
+                   VecInt& ranks, ReverseCandidates& reverse_candidates, std::string& out) {
   Star star;
   star.center = idList[static_cast<std::size_t>(center)];
   star.leaves.assign(static_cast<std::size_t>(std::max(nOther, 0) * kSlotsPerBranch),
                      std::string());
-  const std::string& centerId = star.center;
+  const std::string linePrefix = star.center + ' ';
   const std::string& centerName = spList[static_cast<std::size_t>(centerSp)];
   double bestSum = 0.0;
   int b = 0;
   for (std::size_t k = 0; k < spList.size() && b < nOther; ++k) {
     if (spList[k] == centerName) continue;
     const VecInt& other = spNodes[k];
-    // Computed scores are keyed by the node of the species earlier in spList first.
-    const bool centerFirst = static_cast<std::size_t>(centerSp) < k;
+    // Computed scores are keyed by the node of the species earlier in spList first: later
+    // species are in the center's own row, earlier ones in its row of the incoming scores.
+    const PairTable& table = static_cast<std::size_t>(centerSp) < k ? matchScores : incoming;
     const PairEntry* row = nullptr;
-    const PairEntry* rowEndPtr = nullptr;
-    if (centerFirst && hasRows(matchScores, center)) {
-      row = rowBegin(matchScores, center);
-      rowEndPtr = rowEnd(matchScores, center);
+    const PairEntry* rowLast = nullptr;
+    if (hasRows(table, center)) {
+      row = rowBegin(table, center);
+      rowLast = rowEnd(table, center);
     }
-    CandidateTable table;
+    CandidateTable candidates;
     for (std::size_t j = 0; j < other.size(); ++j) {
       const int o = other[j];
-      double score = 0.0;
-      if (centerFirst) {
-        // The row's partners and the species' nodes both ascend: walk them in step.
-        while (row != rowEndPtr && row->second < o) ++row;
-        if (row != rowEndPtr && row->second == o) score = row->value;
-      } else if (const double* v = findPair(matchScores, o, center)) {
-        score = *v;
-      }
-      out += centerId;
-      out += ' ';
+      // The row's partners and the species' nodes both ascend: walk them in step.
+      while (row != rowLast && row->second < o) ++row;
+      const double score = (row != rowLast && row->second == o) ? row->value : 0.0;
+      out += linePrefix;
       out += idList[static_cast<std::size_t>(o)];
       out += ' ';
-      appendReal(out, score);
+      if (score == 0.0 && !std::signbit(score))
+        out += '0';  // most pairs: no formatting needed
+      else
+        appendReal(out, score);
       out += '\n';
-      insert_candidate(table, score, static_cast<int>(j));
+      insert_candidate(candidates, score, static_cast<int>(j));
     }
-    bestSum += table[0].score;
+    bestSum += candidates[0].score;
     for (int p = 0; p < kSlotsPerBranch; ++p) {
-      const Candidate& cand = table[static_cast<std::size_t>(p)];
+      const Candidate& cand = candidates[static_cast<std::size_t>(p)];
       if (cand.partner == kNoNode) break;
-      if (p > 0 && cand.score < kGapRatio * table[static_cast<std::size_t>(p - 1)].score) {
+      if (p > 0 && cand.score < kGapRatio * candidates[static_cast<std::size_t>(p - 1)].score) {
         std::cerr << kGapHead << p << kGapSpecies << b << "\n";
         break;
       }

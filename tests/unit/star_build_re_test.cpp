@@ -17,6 +17,7 @@ struct BuildWorld {
   VecStr spList = {"A", "B", "C"};
   ReverseWorld w{{"a1", "d", "a3", "b1", "b2", "aa", "c1", "c2"}};
   std::vector<VecInt> spNodes;
+  VecInt idx2sp;
   ReverseCandidates rc;
   BuildWorld() {
     // A: a1 a3 d, B: b1 b2, C: aa c1 c2 (each ascending in identifier order).
@@ -24,6 +25,15 @@ struct BuildWorld {
                {w.at("b1"), w.at("b2")},
                {w.at("aa"), w.at("c1"), w.at("c2")}};
     rc.assign(w.idList.size(), ReverseCandidateList{});
+    idx2sp.assign(w.idList.size(), 0);
+    for (std::size_t k = 0; k < spNodes.size(); ++k)
+      for (int n : spNodes[k]) idx2sp[static_cast<std::size_t>(n)] = static_cast<int>(k);
+  }
+  Star build(const std::string& center, std::string& out) {
+    const int c = w.at(center);
+    const int sp = idx2sp[static_cast<std::size_t>(c)];
+    return build_star_re(c, sp, spList, spNodes, w.idList, w.scores,
+                         incoming_scores(w.scores, idx2sp, sp), 2, w.ranks, rc, out);
   }
   VecStr centersOf(const std::string& id) const {
     VecStr out;
@@ -49,8 +59,7 @@ TEST(BuildStarRe, OneOrientationEqualScoresAndGap) {
   w.finish();
   std::string out;
   testing::internal::CaptureStderr();
-  const Star s = build_star_re(w.at("b1"), 1, bw.spList, bw.spNodes, w.idList, w.scores, 2,
-                               w.ranks, bw.rc, out);
+  const Star s = bw.build("b1", out);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Candidate gap threshold met at candidate 2 sp:1\n");
   EXPECT_EQ(out,
@@ -85,10 +94,8 @@ TEST(BuildStarRe, EmptyBranchRanksAndReverseCandidatesAcrossStars) {
   w.finish();
   std::string out;
   testing::internal::CaptureStderr();
-  const Star s1 = build_star_re(w.at("c1"), 2, bw.spList, bw.spNodes, w.idList, w.scores, 2,
-                                w.ranks, bw.rc, out);
-  const Star s2 = build_star_re(w.at("c2"), 2, bw.spList, bw.spNodes, w.idList, w.scores, 2,
-                                w.ranks, bw.rc, out);
+  const Star s1 = bw.build("c1", out);
+  const Star s2 = bw.build("c2", out);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // short branches, no gap
   // No positive score towards B: branch 1 empty, adding 0.0 to the weight.
   EXPECT_DOUBLE_EQ(s1.weight, 0.3 / 2);
@@ -114,10 +121,12 @@ TEST(BuildStarRe, TenBestByShiftingInsertion) {
   std::vector<VecInt> spNodes(2);
   spNodes[0] = {w.at("c")};
   for (int j = 0; j < 12; ++j) spNodes[1].push_back(w.at(ids[static_cast<std::size_t>(j + 1)]));
+  VecInt idx2sp(w.idList.size(), 1);
+  idx2sp[static_cast<std::size_t>(w.at("c"))] = 0;
   ReverseCandidates rc(w.idList.size());
   std::string out;
-  const Star s = build_star_re(w.at("c"), 0, {"P", "Q"}, spNodes, w.idList, w.scores, 1, w.ranks,
-                               rc, out);
+  const Star s = build_star_re(w.at("c"), 0, {"P", "Q"}, spNodes, w.idList, w.scores,
+                               incoming_scores(w.scores, idx2sp, 0), 1, w.ranks, rc, out);
   EXPECT_THAT(s.leaves, ElementsAre("o11", "o10", "o09", "o08", "o07", "o06", "o05", "o04", "o03",
                                     "o02"));
   EXPECT_DOUBLE_EQ(s.weight, 1.2);
