@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clustering/driver_nore.h"
 #include "clustering/driver_re.h"
 #include "common/console.h"
 #include "common/fail.h"
@@ -28,6 +29,9 @@ constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
 constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
 constexpr const char* kComputing = "----- Computing -----\n";
 constexpr const char* kScoreFileName = "%s_match-score.txt";
+constexpr const char* kRunNonReverse =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 constexpr const char* kReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 }  // namespace
@@ -111,13 +115,18 @@ int runTandrel(int argc, char** argv) {
     writeOutScores(matchScores, idList, scoreFileName);
   }
 
-  // Clustering
+  // Clustering: the banner, then the driver of the chosen mode.
   if (reverse) {
     std::cerr << kReverseBanner;
     Str2Int clusterResult;
     doKpartiteMatchingStartWithStar_re(matchScores, idList, id2idx, idx2sp, spList,
                                        clMinPriThresh, clMinSecThresh, clMaxPerSp, clusterResult,
                                        readStar, outFile);
+  } else {
+    std::cerr << kRunNonReverse;
+    doKpartiteMatchingStartWithStar_nore(matchScores, idList, id2idx, idx2sp, spList,
+                                         clMinPriThresh, clMinSecThresh, clMaxPerSp,
+                                         threadCount, readStar, outFile);
   }
 
   DEBUGP(4);
