@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <armadillo>
 
@@ -20,10 +21,13 @@
 
 namespace {
 constexpr double kFloor = 1e-9;
-// X turns dense once more than this share of its entries is non-zero: from there a sparse
-// product does more work per entry than the dense one does for every entry.
+// X turns dense once the next iterate may have more than this share of its entries non-zero:
+// from there a sparse product does more work per entry than the dense one does for every
+// entry, and its sparse result takes more memory than the dense buffers.
 constexpr double kDenseShare = 1.0 / 16;
 constexpr long long kMaxNodePairs = 1LL << 31;
+// Rows of BX gathered at a time in the dense step: the block of every column fits in cache.
+constexpr arma::uword kBlockBytes = 4 << 20;
 
 constexpr const char* kComputingTask = "Computing Task ...No. ";
 constexpr const char* kIdleThread = "Idle Thread :";
@@ -115,8 +119,10 @@ void makeDense(PairWorkspace& ws) {
 //
 // B * X: each column of X is multiplied by B through B's columns (scatter into one column of
 // BX, which stays in cache). (BX) * A^T: column c of the product gathers the columns i of BX
-// with A(c, i) != 0, i.e. column c of A^T; then the column is scaled and the prior added while
-// it is still in cache.
+// with A(c, i) != 0, i.e. column c of A^T, then is scaled and gets the prior added. That
+// gather reads every column of BX about deg times, so it runs over blocks of rows small
+// enough that the block of all columns of BX stays in cache; every entry still sums its
+// terms in the same order.
 unsigned long long denseStep(PairWorkspace& ws, double alpha) {
   arma::Mat<double>& X = ws.R.M;
   const arma::SpMat<double>& B = ws.B;
@@ -136,21 +142,27 @@ unsigned long long denseStep(PairWorkspace& ws, double alpha) {
     }
   }
   const double keep = 1.0 - alpha;
+  const arma::uword block = std::max<arma::uword>(64, kBlockBytes / (8 * std::max<arma::uword>(N1, 1)));
+  std::vector<arma::uword> nextH(H.col_ptrs, H.col_ptrs + N1);  // first H entry not yet added
   unsigned long long nonzero = 0;
-  for (arma::uword c = 0; c < N1; ++c) {
-    double* out = X.colptr(c);
-    std::fill(out, out + N2, 0.0);
-    for (arma::uword p = At.col_ptrs[c]; p < At.col_ptrs[c + 1]; ++p) {
-      const double a = At.values[p];
-      const double* in = ws.BX.colptr(At.row_indices[p]);
-      for (arma::uword r = 0; r < N2; ++r) out[r] += in[r] * a;
+  for (arma::uword r0 = 0; r0 < N2; r0 += block) {
+    const arma::uword r1 = std::min(N2, r0 + block);
+    for (arma::uword c = 0; c < N1; ++c) {
+      double* out = X.colptr(c);
+      std::fill(out + r0, out + r1, 0.0);
+      for (arma::uword p = At.col_ptrs[c]; p < At.col_ptrs[c + 1]; ++p) {
+        const double a = At.values[p];
+        const double* in = ws.BX.colptr(At.row_indices[p]);
+        for (arma::uword r = r0; r < r1; ++r) out[r] += in[r] * a;
+      }
+      for (arma::uword r = r0; r < r1; ++r) out[r] = alpha * out[r];
+      arma::uword& p = nextH[c];
+      for (; p < H.col_ptrs[c + 1] && H.row_indices[p] < r1; ++p) {
+        double& v = out[H.row_indices[p]];
+        v = v + keep * H.values[p];
+      }
+      for (arma::uword r = r0; r < r1; ++r) nonzero += (out[r] != 0.0);
     }
-    for (arma::uword r = 0; r < N2; ++r) out[r] = alpha * out[r];
-    for (arma::uword p = H.col_ptrs[c]; p < H.col_ptrs[c + 1]; ++p) {
-      double& v = out[H.row_indices[p]];
-      v = v + keep * H.values[p];
-    }
-    for (arma::uword r = 0; r < N2; ++r) nonzero += (out[r] != 0.0);
   }
   return nonzero;
 }
@@ -215,13 +227,19 @@ bool computeTask(int t, int tid, const worklist& task, const std::vector<blastsc
   bool dense = form == IterateForm::allDense;
   if (dense) makeDense(ws);
   const double denseFrom = kDenseShare * static_cast<double>(N1) * static_cast<double>(N2);
+  const double fanOut =
+      std::max(1.0, static_cast<double>(ws.A.n_nonzero) / std::max(N1, 1)) *
+      std::max(1.0, static_cast<double>(ws.B.n_nonzero) / std::max(N2, 1));
   writeOut(kTensorProduct);
   for (int k = 1; k <= K; ++k) {
     const std::clock_t stepStart = std::clock();
     writeOut(kIteration + std::to_string(k) + "\n");
     unsigned long long nonzero = 0;
+    // The step multiplies every non-zero of X by about deg(B) * deg(A) neighbour pairs, so
+    // the product can be far denser than X: switch when the product may pass the share, or
+    // the sparse step would itself hold a nearly full matrix in its sparse form.
     if (!dense && form == IterateForm::switchToDense &&
-        static_cast<double>(ws.X.n_nonzero) > denseFrom) {
+        static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom) {
       makeDense(ws);
       dense = true;
     }

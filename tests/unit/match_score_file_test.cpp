@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/pair_table.h"
+#include "matchscore/match_score_file.h"
+#include "test_support.h"
+
+using testing::ExitedWithCode;
+
+namespace {
+const VecStr kIds = {"a1", "a2", "b1", "b2"};
+const StrHash2Int kId2idx = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}};
+
+std::string dump(const PairTable& t) {
+  std::string s;
+  for (const PairEntry& e : t.entries)
+    s += std::to_string(e.first) + "," + std::to_string(e.second) + "=" +
+         std::to_string(e.value) + ";";
+  return s;
+}
+}  // namespace
+
+TEST(MatchScoreFile, WriteThenReadBack) {
+  PairTable computed;  // keyed (first species node, second species node): (3, 0) stays so
+  addPair(computed, 3, 0, 0.5);
+  addPair(computed, 0, 2, 0.123456789);
+  addPair(computed, 1, 3, 0.25);
+  addPair(computed, 1, 2, 1.5e-5);
+  finalizePairs(computed, 4);
+  const std::string dir = scratchDir();
+  const std::string file = dir + "/x_match-score.txt";
+  writeOutScores(computed, kIds, file);
+  EXPECT_EQ(readFile(file), "a1 b1 0.123457\na2 b1 1.5e-05\na2 b2 0.25\nb2 a1 0.5\n");
+
+  PairTable read;
+  readMatchScoreFile(file, kIds, kId2idx, read);
+  EXPECT_EQ(dump(read), "0,2=0.123457;0,3=0.500000;1,2=0.000015;1,3=0.250000;");
+  EXPECT_EQ(read.entries[1].value, 0.5);
+  EXPECT_EQ(read.entries[2].value, 1.5e-05);
+
+  writeOutScores(PairTable(), kIds, file);
+  EXPECT_EQ(readFile(file), "");
+}
+
+TEST(MatchScoreFile, ReadsLinesByItsRules) {
+  const std::string longRead = "a2 b2 0.5 " + std::string(188, 'x');     // 198 characters
+  const std::string longStop = "a1 b2 0.75 " + std::string(188, 'y');    // 199 characters
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string entries;
+  };
+  const std::vector<Case> cases = {
+      {"later line wins in either orientation", "a1 b1 0.5\nb1 a1 0.25\n", "0,2=0.250000;"},
+      {"blank lines skipped, extra tokens ignored", "a1 b1 0.5 note\n\n  \t\nb2 a2 1e-3\n",
+       "0,2=0.500000;1,3=0.001000;"},
+      {"last line without newline", "a1 b1 2\na2 b1 +3", "0,2=2.000000;1,2=3.000000;"},
+      {"198 characters read, 199 end the reading",
+       "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n", "0,2=1.000000;1,3=0.500000;"},
+      {"two identifiers of one species", "a2 a1 0.125\n", "0,1=0.125000;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile(scratchDir(), "s.txt", c.content);
+    PairTable read;
+    readMatchScoreFile(file, kIds, kId2idx, read);
+    EXPECT_EQ(dump(read), c.entries);
+  }
+}
+
+TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: the file does not exist
+    std::string message;  // the whole standard error, {file} standing for the file name
+  };
+  const std::vector<Case> cases = {
+      {"missing", nullptr, "The match score file is not exist~!!!\n"},
+      {"empty", "", "The match score file is empty~!!!\n"},
+      {"leading blank", " a1 b1 1\n", "The match score file is empty~!!!\n"},
+      {"leading tab", "\ta1 b1 1\n", "The match score file is empty~!!!\n"},
+      {"unknown identifier", "a1 b1 1\na1 zz 1\n",
+       "Error: {file}: line 2: identifier 'zz' is not a node of the data\n"},
+      {"no score", "a1 b1 0.5\na1 b2\n", "Error: {file}: line 2: score missing\n"},
+      {"one identifier", "a1\n", "Error: {file}: line 1: second identifier missing\n"},
+      {"score not a number", "a1 b1 abc\n", "Error: {file}: line 1: score 'abc' is not a number\n"},
+      {"score with trailing text", "a1 b1 0.5x\n",
+       "Error: {file}: line 1: score '0.5x' is not a number\n"},
+      {"score not finite", "a1 b1 nan\n", "Error: {file}: line 1: score 'nan' is not a number\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = scratchDir();
+    const std::string file = c.content ? writeFile(dir, "s.txt", c.content) : dir + "/none.txt";
+    std::string message = c.message;
+    const auto at = message.find("{file}");
+    if (at != std::string::npos) message.replace(at, 6, file);
+    PairTable read;
+    EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, read), ExitedWithCode(1),
+                testing::Eq(message));
+  }
+}
