@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -224,4 +225,23 @@ TEST(ReverseDriverDeathTest, LoadedStarNamingUnknownIdentifierStops) {
         std::_Exit(0);
       },
       ExitedWithCode(1), testing::AllOf(HasSubstr("stars_A.txt"), HasSubstr("zz9")));
+}
+
+TEST(ReverseDriverDeathTest, StarFileThatCannotBeWrittenStops) {
+  // A directory in the way of A's star file: the run stops after building A's stars, before
+  // any of them is accepted; the cluster file was truncated at the start and stays empty.
+  const std::string dir = scratchDir();
+  ASSERT_EQ(mkdir((dir + "/stars_A.txt").c_str(), 0755), 0);
+  writeFile(dir, "clusters.txt", "stale line\n");
+  const PairTable scores = familyScores();
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.c_str()) != 0) std::_Exit(3);
+        Str2Int result;
+        doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1,
+                                           0.8, 5, result, false, "clusters.txt");
+        std::_Exit(0);
+      },
+      ExitedWithCode(1), HasSubstr("Error opening file: stars_A.txt\n"));
+  EXPECT_EQ(readFile(dir + "/clusters.txt"), "");
 }
