@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clustering/driver_nore.h"
+#include "clustering/driver_re.h"
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/pair_table.h"
@@ -31,6 +32,8 @@ constexpr const char* kScoreFileName = "%s_match-score.txt";
 constexpr const char* kRunNonReverse =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+constexpr const char* kReverseBanner =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
@@ -113,7 +116,13 @@ int runTandrel(int argc, char** argv) {
   }
 
   // Clustering: the banner, then the driver of the chosen mode.
-  if (!reverse) {
+  if (reverse) {
+    std::cerr << kReverseBanner;
+    Str2Int clusterResult;
+    doKpartiteMatchingStartWithStar_re(matchScores, idList, id2idx, idx2sp, spList,
+                                       clMinPriThresh, clMinSecThresh, clMaxPerSp, clusterResult,
+                                       readStar, outFile);
+  } else {
     std::cerr << kRunNonReverse;
     doKpartiteMatchingStartWithStar_nore(matchScores, idList, id2idx, idx2sp, spList,
                                          clMinPriThresh, clMinSecThresh, clMaxPerSp,

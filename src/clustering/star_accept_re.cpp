@@ -1,0 +1,159 @@
+#include "clustering/star_accept_re.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+namespace {
+constexpr const char* kBegin = "Begin this_star_is_ok\n";
+constexpr const char* kNoBranch = "There's no branch at all in this star\n";
+constexpr const char* kOneBranch = "There's only one branch\n";
+constexpr const char* kPartOne = "Starting Part 1 of many to many\n";
+constexpr const char* kEdgesHead = "There are ";
+constexpr const char* kEdgesTail = " edges\n";
+constexpr const char* kNoEdge = "No edge or the score of the first edge is 0\n";
+constexpr const char* kErasedTail = " edges after erasing bad many-to-many\n";
+constexpr const char* kDroppedHead = "The protein ";
+constexpr const char* kDroppedTail = " is dropped because of rank\n";
+constexpr const char* kIsolatedHead = "The isolated leaf: ";
+constexpr const char* kIsolatedTail = " is dropped\n";
+constexpr const char* kNoMember =
+    "This is an isolated first species(human) protein which should not occur\n";
+constexpr const char* kPartTwo = "Starting Part 2 of many to many\n";
+constexpr const char* kOneLeaf = "Waring: there's only one leaf.\n";
+constexpr const char* kResultHead = "This many-to-may result star has ";
+constexpr const char* kResultTail = " proteins\n";
+
+// The ratio below which a link (or candidate) counts as a gap after the one before it.
+constexpr double kGapRatio = 0.1;
+
+int lookUp(const StrHash2Int& id2idx, const std::string& id) {
+  if (id.empty()) return kNoNode;
+  const auto it = id2idx.find(id);
+  return it == id2idx.end() ? kNoNode : it->second;
+}
+
+bool contains(const CenterList& list, int node) {
+  return std::find(list.begin(), list.end(), node) != list.end();
+}
+}  // namespace
+
+VecInt this_star_is_ok_re(const Star& star, const VecBool& used, const VecInt& ranks,
+                          const PairTable& matchScores, const StrHash2Int& id2idx, int nOther,
+                          const CenterLists& reverse_candidates2) {
+  std::cerr << kBegin;
+  const int positions = std::max(nOther, 0) * kSlotsPerBranch;
+  static const std::string kEmpty;
+  auto leafAt = [&](int p) -> const std::string& {
+    return static_cast<std::size_t>(p) < star.leaves.size()
+               ? star.leaves[static_cast<std::size_t>(p)]
+               : kEmpty;
+  };
+  // Every leaf resolved once; unknown identifiers become empty slots.
+  VecInt node(static_cast<std::size_t>(positions), kNoNode);
+  for (int p = 0; p < positions; ++p) node[static_cast<std::size_t>(p)] = lookUp(id2idx, leafAt(p));
+  auto isFree = [&](int n) { return !used[static_cast<std::size_t>(n)]; };
+  auto rankOf = [&](int n) { return ranks[static_cast<std::size_t>(n)]; };
+
+  int filled = 0, lastFilled = -1;
+  for (int b = 0; b < nOther; ++b)
+    if (node[static_cast<std::size_t>(b * kSlotsPerBranch)] != kNoNode) {
+      ++filled;
+      lastFilled = b;
+    }
+  if (filled == 0) {
+    std::cerr << kNoBranch;
+    return {};
+  }
+
+  VecInt members;
+  if (filled == 1) {
+    std::cerr << kOneBranch;
+    for (int s = 0; s < kSlotsPerBranch; ++s) {
+      const int n = node[static_cast<std::size_t>(lastFilled * kSlotsPerBranch + s)];
+      if (n != kNoNode && rankOf(n) == s && isFree(n)) members.push_back(n);
+    }
+  } else {
+    std::cerr << kPartOne;
+    // Admitted leaves: free, and offered here at no worse a slot than their best.
+    VecInt admitted(static_cast<std::size_t>(positions), kNoNode);
+    for (int p = 0; p < positions; ++p) {
+      const int n = node[static_cast<std::size_t>(p)];
+      if (n != kNoNode && isFree(n) && rankOf(n) >= p % kSlotsPerBranch)
+        admitted[static_cast<std::size_t>(p)] = n;
+    }
+    std::vector<Edge> edges;
+    for (int a = 0; a < positions; ++a) {
+      const int na = admitted[static_cast<std::size_t>(a)];
+      if (na == kNoNode) continue;
+      for (int b = a; b < positions; ++b) {
+        const int nb = admitted[static_cast<std::size_t>(b)];
+        if (nb == kNoNode || a / kSlotsPerBranch == b / kSlotsPerBranch) continue;
+        edges.push_back(Edge{a / kSlotsPerBranch, a % kSlotsPerBranch, b / kSlotsPerBranch,
+                             b % kSlotsPerBranch, getScore(na, nb, matchScores)});
+      }
+    }
+    std::cerr << kEdgesHead << edges.size() << kEdgesTail;
+    std::stable_sort(edges.begin(), edges.end(), sort_edge);
+    if (edges.empty() || edges.front().score == 0.0) {
+      std::cerr << kNoEdge;
+      return {};
+    }
+    std::size_t kept = 1;
+    while (kept < edges.size() && !(edges[kept].score < kGapRatio * edges[kept - 1].score))
+      ++kept;
+    edges.resize(kept);
+    std::cerr << kEdgesHead << edges.size() << kErasedTail;
+
+    VecInt degree(static_cast<std::size_t>(positions), 0);
+    for (const Edge& e : edges) {
+      ++degree[static_cast<std::size_t>(e.branchA * kSlotsPerBranch + e.slotA)];
+      ++degree[static_cast<std::size_t>(e.branchB * kSlotsPerBranch + e.slotB)];
+    }
+    for (int p = 0; p < positions; ++p) {
+      const int n = admitted[static_cast<std::size_t>(p)];
+      if (n == kNoNode) continue;
+      const int d = degree[static_cast<std::size_t>(p)];
+      if (d >= 3) {
+        members.push_back(n);
+      } else if (d >= 1) {
+        if (rankOf(n) == p % kSlotsPerBranch)
+          members.push_back(n);
+        else
+          std::cerr << kDroppedHead << leafAt(p) << kDroppedTail;
+      } else {
+        std::cerr << kIsolatedHead << leafAt(p) << kIsolatedTail;
+      }
+    }
+  }
+
+  if (members.empty()) {
+    std::cerr << kNoMember;
+    return {};
+  }
+  std::cerr << kPartTwo;
+  const int center = lookUp(id2idx, star.center);
+  if (center == kNoNode) return {};
+  VecInt secondary;
+  const CenterList& first = reverse_candidates2[static_cast<std::size_t>(members.front())];
+  for (int entry : first) {
+    if (members.size() == 1) {
+      std::cerr << kOneLeaf;
+      secondary.assign(first.begin(), first.end());
+      break;
+    }
+    if (entry == kNoNode) continue;
+    bool everywhere = true;
+    for (std::size_t m = 1; m < members.size() && everywhere; ++m)
+      everywhere = contains(reverse_candidates2[static_cast<std::size_t>(members[m])], entry);
+    if (everywhere) secondary.push_back(entry);
+  }
+
+  VecInt result = members;
+  result.push_back(center);
+  result.push_back(kNoNode);
+  if (std::find(secondary.begin(), secondary.end(), center) != secondary.end())
+    result.insert(result.end(), secondary.begin(), secondary.end());
+  std::cerr << kResultHead << result.size() << kResultTail;
+  return result;
+}
