@@ -79,6 +79,8 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
   char* line = nullptr;
   std::size_t capacity = 0;
   std::size_t lineNo = 0;
+  std::string lastFirst;
+  int lastFirstNode = -1;
   for (ssize_t got; (got = getline(&line, &capacity, in)) >= 0;) {
     ++lineNo;
     std::size_t length = static_cast<std::size_t>(got);
@@ -94,7 +96,12 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
     };
     if (b.empty()) fail("second identifier missing");
     if (s.empty()) fail("score missing");
-    const int na = knownNode(file, lineNo, a, id2idx);
+    // A written file holds every partner of one node in a row: look the first one up once.
+    if (a != lastFirst) {
+      lastFirstNode = knownNode(file, lineNo, a, id2idx);
+      lastFirst.assign(a.data(), a.size());
+    }
+    const int na = lastFirstNode;
     const int nb = knownNode(file, lineNo, b, id2idx);
     double score = 0.0;
     const char* from = s.data() + (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+' ? 1 : 0);  // "+0.5" is a number
