@@ -48,7 +48,8 @@ void rankTask(const Kestworklist& task, const std::vector<VecInt>& sp2idList,
       if (inSpecies(e->second, task.secondAt)) ++ws.start[static_cast<std::size_t>(pos(x)) + 1];
   for (int x : nodesB)
     for (const PairEntry* e = rowFirst(matchScores, x); e != rowLast(matchScores, x); ++e)
-      if (inSpecies(e->second, task.firstAt)) ++ws.start[static_cast<std::size_t>(pos(e->second)) + 1];
+      if (inSpecies(e->second, task.firstAt))
+        ++ws.start[static_cast<std::size_t>(pos(e->second)) + 1];
   for (std::size_t p = 0; p < nA; ++p) ws.start[p + 1] += ws.start[p];
   ws.answers.resize(static_cast<std::size_t>(ws.start[nA]));
   ws.fill.assign(ws.start.begin(), ws.start.end() - 1);

@@ -18,7 +18,9 @@ constexpr const char* kEmptyTail = " is empty~!!!\n";
 constexpr const char* kLoadingStar = "Loading the ";
 constexpr const char* kLoadingStarTail = "th star.\n";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Splits `line` into whitespace-separated tokens, as stream extraction would.
 void splitTokens(const std::string& line, std::vector<std::string>& tokens) {
@@ -86,7 +88,8 @@ void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const Ve
     }
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) failInput(file, "the star file could not be written completely");
+  if (std::fclose(out) != 0 || !written)
+    failInput(file, "the star file could not be written completely");
 }
 
 void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,

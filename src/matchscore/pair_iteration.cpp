@@ -26,8 +26,6 @@ constexpr double kFloor = 1e-9;
 // entry, and its sparse result takes more memory than the dense buffers.
 constexpr double kDenseShare = 1.0 / 16;
 constexpr long long kMaxNodePairs = 1LL << 31;
-// Rows of BX gathered at a time in the dense step: the block of every column fits in cache.
-constexpr arma::uword kBlockBytes = 4 << 20;
 
 constexpr const char* kComputingTask = "Computing Task ...No. ";
 constexpr const char* kIdleThread = "Idle Thread :";
@@ -119,10 +117,9 @@ void makeDense(PairWorkspace& ws) {
 //
 // B * X: each column of X is multiplied by B through B's columns (scatter into one column of
 // BX, which stays in cache). (BX) * A^T: column c of the product gathers the columns i of BX
-// with A(c, i) != 0, i.e. column c of A^T, then is scaled and gets the prior added. That
-// gather reads every column of BX about deg times, so it runs over blocks of rows small
-// enough that the block of all columns of BX stays in cache; every entry still sums its
-// terms in the same order.
+// with A(c, i) != 0, i.e. column c of A^T, then is scaled and gets the prior added while it
+// is still in cache. (Gathering over blocks of rows, so that a block of every column of BX
+// stays in cache, measured slower on a 4,000 x 4,000 task.)
 unsigned long long denseStep(PairWorkspace& ws, double alpha) {
   arma::Mat<double>& X = ws.R.M;
   const arma::SpMat<double>& B = ws.B;
@@ -142,27 +139,21 @@ unsigned long long denseStep(PairWorkspace& ws, double alpha) {
     }
   }
   const double keep = 1.0 - alpha;
-  const arma::uword block = std::max<arma::uword>(64, kBlockBytes / (8 * std::max<arma::uword>(N1, 1)));
-  std::vector<arma::uword> nextH(H.col_ptrs, H.col_ptrs + N1);  // first H entry not yet added
   unsigned long long nonzero = 0;
-  for (arma::uword r0 = 0; r0 < N2; r0 += block) {
-    const arma::uword r1 = std::min(N2, r0 + block);
-    for (arma::uword c = 0; c < N1; ++c) {
-      double* out = X.colptr(c);
-      std::fill(out + r0, out + r1, 0.0);
-      for (arma::uword p = At.col_ptrs[c]; p < At.col_ptrs[c + 1]; ++p) {
-        const double a = At.values[p];
-        const double* in = ws.BX.colptr(At.row_indices[p]);
-        for (arma::uword r = r0; r < r1; ++r) out[r] += in[r] * a;
-      }
-      for (arma::uword r = r0; r < r1; ++r) out[r] = alpha * out[r];
-      arma::uword& p = nextH[c];
-      for (; p < H.col_ptrs[c + 1] && H.row_indices[p] < r1; ++p) {
-        double& v = out[H.row_indices[p]];
-        v = v + keep * H.values[p];
-      }
-      for (arma::uword r = r0; r < r1; ++r) nonzero += (out[r] != 0.0);
+  for (arma::uword c = 0; c < N1; ++c) {
+    double* out = X.colptr(c);
+    std::fill(out, out + N2, 0.0);
+    for (arma::uword p = At.col_ptrs[c]; p < At.col_ptrs[c + 1]; ++p) {
+      const double a = At.values[p];
+      const double* in = ws.BX.colptr(At.row_indices[p]);
+      for (arma::uword r = 0; r < N2; ++r) out[r] += in[r] * a;
     }
+    for (arma::uword r = 0; r < N2; ++r) out[r] = alpha * out[r];
+    for (arma::uword p = H.col_ptrs[c]; p < H.col_ptrs[c + 1]; ++p) {
+      double& v = out[H.row_indices[p]];
+      v = v + keep * H.values[p];
+    }
+    for (arma::uword r = 0; r < N2; ++r) nonzero += (out[r] != 0.0);
   }
   return nonzero;
 }
