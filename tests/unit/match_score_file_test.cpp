@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -102,4 +104,18 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
     EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, read), ExitedWithCode(1),
                 testing::Eq(message));
   }
+}
+
+TEST(MatchScoreFileDeathTest, AFailedWriteLeavesNoFile) {
+  // The name is a link to a device that refuses every write, as a full disk would.
+  const std::string file = scratchDir() + "/full_match-score.txt";
+  ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
+  PairTable scores;
+  addPair(scores, 0, 2, 0.5);
+  finalizePairs(scores, 4);
+  EXPECT_EXIT(writeOutScores(scores, kIds, file), ExitedWithCode(1),
+              testing::Eq("Error: " + file + ": could not be written completely\n"));
+  struct stat st;
+  EXPECT_NE(lstat(file.c_str(), &st), 0);  // the link is gone, the device untouched
+  EXPECT_EQ(stat("/dev/full", &st), 0);
 }
