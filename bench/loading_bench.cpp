@@ -24,10 +24,8 @@ int main(int argc, char** argv) {
   c = startStage();
   VecStr idList;
   StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
-  remapPairs(blastScores, loadToDense);
-  remapPairs(intxns, loadToDense);
+  VecInt idx2sp;
+  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
   endStage("indexing", c);
   std::cerr << "species " << spList.size() << ", identifiers " << idList.size()
             << ", similarity pairs " << blastScores.entries.size() << ", interactions "

@@ -97,12 +97,10 @@ int main(int argc, char** argv) {
   NodeRegistry nodes;
   PairTable blastScores, intxns;
   StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
+  VecInt idx2sp;
   Stage loading("loading");
   grabSequenceAndInteractionData(desc, spList, nodes, blastScores, intxns);
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
-  remapPairs(blastScores, loadToDense);
-  remapPairs(intxns, loadToDense);
+  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
   loading.end();
 
   Stage work("worklist+temp");

@@ -36,10 +36,8 @@ int main(int argc, char** argv) {
   grabSequenceAndInteractionData(argv[1], spList, nodes, blastScores, intxns);
   VecStr idList;
   StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
-  remapPairs(blastScores, loadToDense);
-  remapPairs(intxns, loadToDense);
+  VecInt idx2sp;
+  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
   endStage("loading+indexing", c);
 
   c = startStage();

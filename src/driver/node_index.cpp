@@ -33,3 +33,11 @@ void remapPairs(PairTable& table, const VecInt& loadToDense) {
   }
   finalizePairs(table, static_cast<int>(loadToDense.size()));
 }
+
+void indexLoadedData(const NodeRegistry& nodes, const VecStr& spList, PairTable& blastScores,
+                     PairTable& intxns, VecStr& idList, StrHash2Int& id2idx, VecInt& idx2sp) {
+  VecInt loadToDense;
+  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
+  remapPairs(blastScores, loadToDense);
+  remapPairs(intxns, loadToDense);
+}

@@ -15,3 +15,7 @@ void indexNodes(const NodeRegistry& nodes, const VecStr& spList, VecStr& idList,
 // Rewrites a table keyed by load numbers (smaller identifier first) to dense indices and puts
 // it back into key order. Dense indices follow identifier order, so the orientation holds.
 void remapPairs(PairTable& table, const VecInt& loadToDense);
+
+// The driver's indexing step: indexNodes, then both loaded tables remapped to dense indices.
+void indexLoadedData(const NodeRegistry& nodes, const VecStr& spList, PairTable& blastScores,
+                     PairTable& intxns, VecStr& idList, StrHash2Int& id2idx, VecInt& idx2sp);

@@ -79,10 +79,8 @@ int runTandrel(int argc, char** argv) {
   DEBUGP(101);
   VecStr idList;
   StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
-  remapPairs(blastScores, loadToDense);
-  remapPairs(intxns, loadToDense);
+  VecInt idx2sp;
+  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
 
   // Match scores: the work list and its Temp files, the prior, then the scores computed on
   // the worker threads and written, or read from the given file.
