@@ -29,7 +29,7 @@ constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
 constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
 constexpr const char* kComputing = "----- Computing -----\n";
 constexpr const char* kScoreFileName = "%s_match-score.txt";
-constexpr const char* kRunNonReverse =
+constexpr const char* kNonReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 constexpr const char* kReverseBanner =
@@ -121,7 +121,7 @@ int runTandrel(int argc, char** argv) {
                                        clMinPriThresh, clMinSecThresh, clMaxPerSp, clusterResult,
                                        readStar, outFile);
   } else {
-    std::cerr << kRunNonReverse;
+    std::cerr << kNonReverseBanner;
     doKpartiteMatchingStartWithStar_nore(matchScores, idList, id2idx, idx2sp, spList,
                                          clMinPriThresh, clMinSecThresh, clMaxPerSp,
                                          threadCount, readStar, outFile);
