@@ -1,6 +1,7 @@
 #include "clustering/star_build_re.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 
