@@ -12,25 +12,19 @@ void open_cluster_file(const std::string& name, ClusterFile& file) {
   if (!file.out) failRun(kOpenFailed + name + "\n");
 }
 
-std::string cluster_text(const VecStr& ids) {
+void write_cluster_text(ClusterFile& file, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), file.out);
+}
+
+void write_cluster_line(ClusterFile& file, const VecStr& ids) {
+  if (ids.empty()) return;
   std::string text;
   for (const std::string& id : ids) {
     text += id;
     text += ' ';
   }
-  return text;
-}
-
-void write_cluster_text(ClusterFile& file, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), file.out);
-}
-
-void end_cluster_line(ClusterFile& file) { std::fputc('\n', file.out); }
-
-void write_cluster_line(ClusterFile& file, const VecStr& ids) {
-  if (ids.empty()) return;
-  write_cluster_text(file, cluster_text(ids));
-  end_cluster_line(file);
+  text += '\n';
+  write_cluster_text(file, text);
 }
 
 void close_cluster_file(ClusterFile& file) {

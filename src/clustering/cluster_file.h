@@ -16,14 +16,8 @@ struct ClusterFile {
 // when that is impossible.
 void open_cluster_file(const std::string& name, ClusterFile& file);
 
-// The text of a cluster as it stands on a line: each identifier followed by one space.
-std::string cluster_text(const VecStr& ids);
-
-// Writes `text` (part of a line) to the file.
+// Writes `text`, whole cluster lines already formed, to the file.
 void write_cluster_text(ClusterFile& file, const std::string& text);
-
-// Ends the current line.
-void end_cluster_line(ClusterFile& file);
 
 // Writes `ids` as one whole line; an empty list writes nothing.
 void write_cluster_line(ClusterFile& file, const VecStr& ids);

@@ -21,7 +21,7 @@ int accept_stars_nore(const std::vector<Star>& stars, const PairTable& matchScor
                       const StrHash2Int& id2idx, int nOther, const VecInt& ranks, VecBool& used,
                       ClusterFile& out) {
   int lines = 0;
-  std::string text;
+  VecStr line;
   for (std::size_t i = 0; i < stars.size(); ++i) {
     const Star& star = stars[i];
     const auto center = id2idx.find(star.center);
@@ -30,17 +30,15 @@ int accept_stars_nore(const std::vector<Star>& stars, const PairTable& matchScor
     if (kWeightRatio * previous.weight > star.weight) break;
     const VecStr members = this_star_is_ok(star, used, ranks, matchScores, id2idx, nOther);
     if (members.empty()) continue;
-    text.clear();
+    line.clear();
     for (const std::string& id : members) {
       // A star file may list one node in two slots; it still goes into one cluster only.
       const auto at = static_cast<std::size_t>(id2idx.find(id)->second);
       if (used[at]) continue;
       used[at] = true;
-      text += id;
-      text += ' ';
+      line.push_back(id);
     }
-    text += '\n';
-    write_cluster_text(out, text);
+    write_cluster_line(out, line);
     ++lines;
   }
   return lines;

@@ -89,16 +89,12 @@ void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
                           const PairTable& matchScores, const VecStr& spList,
                           const VecInt& idx2sp, const VecInt& position,
                           std::vector<leaderboard>& out) {
-  // Species holding identifiers, each name once, in name order (spList is sorted).
+  // Species holding identifiers, each name once, in name order: spList is sorted, so a
+  // repeated name stands right after its first position.
   VecInt species;
   for (std::size_t p = 0; p < spList.size(); ++p)
-    if (!sp2idList[p].empty() &&
-        std::find(spList.begin(), spList.end(), spList[p]) - spList.begin() ==
-            static_cast<std::ptrdiff_t>(p))
+    if (!sp2idList[p].empty() && (p == 0 || spList[p - 1] != spList[p]))
       species.push_back(static_cast<int>(p));
-  std::stable_sort(species.begin(), species.end(), [&](int x, int y) {
-    return spList[static_cast<std::size_t>(x)] < spList[static_cast<std::size_t>(y)];
-  });
 
   std::vector<Kestworklist> tasks;
   std::string text;

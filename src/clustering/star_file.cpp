@@ -1,13 +1,12 @@
 #include "clustering/star_file.h"
 
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/text_file.h"
 
 namespace {
 constexpr const char* kOpenFailed = "Error opening file: ";
@@ -18,47 +17,21 @@ constexpr const char* kEmptyTail = " is empty~!!!\n";
 constexpr const char* kLoadingStar = "Loading the ";
 constexpr const char* kLoadingStarTail = "th star.\n";
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Splits `line` into whitespace-separated tokens, as stream extraction would.
 void splitTokens(const std::string& line, std::vector<std::string>& tokens) {
   tokens.clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    std::size_t j = i;
-    while (j < line.size() && !isBlank(line[j])) ++j;
-    if (j > i) tokens.emplace_back(line, i, j - i);
-    i = j;
-  }
+  TokenScanner scan{line};
+  for (std::string_view token; scan.next(token);) tokens.emplace_back(token);
 }
 
 // Reads the ranks from the rank line; returns how many were read before the line ran out
 // (or before a token that is not an integer).
 std::size_t parseRanks(const std::string& line, VecInt& ranks) {
-  const char* p = line.data();
-  const char* end = p + line.size();
+  TokenScanner scan{line};
   std::size_t n = 0;
-  while (n < ranks.size()) {
-    while (p < end && isBlank(*p)) ++p;
-    if (p == end) break;
-    if (*p == '+') ++p;  // stream extraction accepts a leading plus sign
-    int value = 0;
-    auto res = std::from_chars(p, end, value);
-    if (res.ec != std::errc() || (res.ptr < end && !isBlank(*res.ptr))) break;
-    ranks[n++] = value;
-    p = res.ptr;
-  }
+  for (std::string_view token; n < ranks.size() && scan.next(token); ++n)
+    if (!parseInteger(token, ranks[n])) break;
   return n;
-}
-
-bool parseWeight(const std::string& text, double& weight) {
-  const char* begin = text.c_str();
-  char* stop = nullptr;
-  weight = std::strtod(begin, &stop);
-  return stop != begin && *stop == '\0';
 }
 }  // namespace
 
@@ -118,7 +91,7 @@ void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,
     const std::string where = "star " + std::to_string(count);
     splitTokens(line, tokens);
     Star star;
-    if (tokens.size() < 2 || !parseWeight(tokens[1], star.weight))
+    if (tokens.size() < 2 || !parseReal(tokens[1], star.weight))
       failInput(file, where + ": header line '" + line + "' does not hold a center and a weight");
     star.center = tokens[0];
     star.leaves.assign(static_cast<std::size_t>(branches * kSlotsPerBranch), std::string());

@@ -1,7 +1,7 @@
 #include "input/network_reader.h"
 
 #include "common/fail.h"
-#include "input/text_file.h"
+#include "common/text_file.h"
 
 int readIntxnFile(const std::string& file, const std::string& species, NodeRegistry& nodes,
                   PairTable& intxns) {

@@ -4,7 +4,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
-#include "input/text_file.h"
+#include "common/text_file.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "matchscore/match_score_file.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/text_file.h"
 
 namespace {
 constexpr const char* kNotExist = "The match score file is not exist~!!!\n";
@@ -15,21 +15,6 @@ constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
 constexpr std::size_t kLongestLine = 198;
 constexpr std::size_t kFlushAt = 8 << 20;
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Splits off the next whitespace-separated token of `rest`; empty when none is left.
-std::string_view nextToken(std::string_view& rest) {
-  std::size_t b = 0;
-  while (b < rest.size() && isBlank(rest[b])) ++b;
-  std::size_t e = b;
-  while (e < rest.size() && !isBlank(rest[e])) ++e;
-  std::string_view token = rest.substr(b, e - b);
-  rest.remove_prefix(e);
-  return token;
-}
 
 int knownNode(const std::string& file, std::size_t lineNo, std::string_view token,
               const StrHash2Int& id2idx) {
@@ -86,11 +71,10 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
     std::size_t length = static_cast<std::size_t>(got);
     if (length > 0 && line[length - 1] == '\n') --length;
     if (length > kLongestLine) break;  // the rest of the file is not read
-    std::string_view rest(line, length);
-    const std::string_view a = nextToken(rest);
-    if (a.empty()) continue;  // blank line
-    const std::string_view b = nextToken(rest);
-    const std::string_view s = nextToken(rest);
+    TokenScanner fields{std::string_view(line, length)};
+    std::string_view a, b, s;
+    if (!fields.next(a)) continue;  // blank line
+    if (fields.next(b)) fields.next(s);
     auto fail = [&](const std::string& what) {
       failInput(file, "line " + std::to_string(lineNo) + ": " + what);
     };
@@ -104,9 +88,7 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
     const int na = lastFirstNode;
     const int nb = knownNode(file, lineNo, b, id2idx);
     double score = 0.0;
-    const char* from = s.data() + (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+' ? 1 : 0);  // "+0.5" is a number
-    const auto res = std::from_chars(from, s.data() + s.size(), score);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(score))
+    if (!parseReal(s, score) || !std::isfinite(score))
       fail("score '" + std::string(s) + "' is not a number");
     // Dense indices follow identifier order: the smaller index is the smaller identifier.
     if (na < nb)

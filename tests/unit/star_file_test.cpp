@@ -152,9 +152,7 @@ TEST(ClusterFile, LinesTruncationAndOpenFailure) {
   open_cluster_file(path, file);
   write_cluster_line(file, {"q1", "r1", "p1"});
   write_cluster_line(file, {});  // no empty line
-  write_cluster_text(file, cluster_text({"a"}));
-  write_cluster_text(file, cluster_text({"b", "c"}));
-  end_cluster_line(file);
+  write_cluster_text(file, "a b c \n");
   close_cluster_file(file);
   EXPECT_EQ(readFile(path), "q1 r1 p1 \na b c \n");
 

@@ -1,5 +1,6 @@
-#include "input/text_file.h"
+#include "common/text_file.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,4 +50,10 @@ bool parseReal(std::string_view token, double& value) {
   char* end = nullptr;
   value = std::strtod(buf, &end);
   return end == buf + token.size();
+}
+
+bool parseInteger(std::string_view token, int& value) {
+  if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+  const auto res = std::from_chars(token.data(), token.data() + token.size(), value);
+  return !token.empty() && res.ec == std::errc() && res.ptr == token.data() + token.size();
 }

@@ -1,4 +1,4 @@
-// Whole-file reading and token scanning shared by the readers.
+// Whole-file reading and token scanning shared by every reader of a text file.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ struct TokenScanner {
   bool next(std::string_view& token);
   bool atEnd() const { return pos >= text.size(); }
 };
+
+// Parses a whole token as a decimal integer with an optional sign; false when the token is
+// not entirely such a number or does not fit an int.
+bool parseInteger(std::string_view token, int& value);
 
 // Parses a whole token as a real number (decimal or exponent form, optional sign); false
 // when the token is not entirely a number.
