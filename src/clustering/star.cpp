@@ -16,3 +16,51 @@ double getScore(int a, int b, const PairTable& matchScores) {
   if (ba) return *ba;
   return 0.0;
 }
+
+VecInt resolve_leaves(const Star& star, const StrHash2Int& id2idx, int nOther) {
+  const std::size_t positions = static_cast<std::size_t>(std::max(nOther, 0) * kSlotsPerBranch);
+  VecInt nodes(positions, kNoNode);
+  for (std::size_t p = 0; p < positions && p < star.leaves.size(); ++p) {
+    if (star.leaves[p].empty()) continue;
+    const auto it = id2idx.find(star.leaves[p]);
+    if (it != id2idx.end()) nodes[p] = it->second;
+  }
+  return nodes;
+}
+
+VecInt admitted_leaves(const VecInt& leaves, const VecBool& used, const VecInt& ranks) {
+  VecInt admitted(leaves.size(), kNoNode);
+  for (std::size_t p = 0; p < leaves.size(); ++p) {
+    const int n = leaves[p];
+    if (n != kNoNode && !used[static_cast<std::size_t>(n)] &&
+        ranks[static_cast<std::size_t>(n)] >= static_cast<int>(p % kSlotsPerBranch))
+      admitted[p] = n;
+  }
+  return admitted;
+}
+
+std::vector<Edge> link_leaves(const VecInt& admitted, const PairTable& matchScores) {
+  const int positions = static_cast<int>(admitted.size());
+  std::vector<Edge> links;
+  for (int a = 0; a < positions; ++a) {
+    const int na = admitted[static_cast<std::size_t>(a)];
+    if (na == kNoNode) continue;
+    for (int b = a; b < positions; ++b) {
+      const int nb = admitted[static_cast<std::size_t>(b)];
+      if (nb == kNoNode || a / kSlotsPerBranch == b / kSlotsPerBranch) continue;
+      links.push_back(Edge{a / kSlotsPerBranch, a % kSlotsPerBranch, b / kSlotsPerBranch,
+                           b % kSlotsPerBranch, getScore(na, nb, matchScores)});
+    }
+  }
+  std::stable_sort(links.begin(), links.end(), sort_edge);
+  return links;
+}
+
+void cut_links_at_gap(std::vector<Edge>& links) {
+  constexpr double kGapRatio = 0.1;
+  for (std::size_t i = 1; i < links.size(); ++i)
+    if (links[i].score < kGapRatio * links[i - 1].score) {
+      links.resize(i);
+      return;
+    }
+}

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/pair_table.h"
 #include "common/types.h"
 
 constexpr int kSlotsPerBranch = 10;
+
+// Marks "no node" where a dense index is expected: an empty slot, an unknown identifier.
+constexpr int kNoNode = -1;
 
 // One candidate cluster: a center and, per other species (one branch each, in spList order
 // without the center's species), up to ten candidates best first. `leaves` is flat: branch b,
@@ -44,3 +48,20 @@ bool UDgreater(const spNet& x, const spNet& y);
 // The match score of nodes a and b (dense indices) whichever orientation it is stored under:
 // the larger of the stored values of (a, b) and (b, a), 0.0 when neither is stored.
 double getScore(int a, int b, const PairTable& matchScores);
+
+// The leaves of a star by flat position as dense indices; kNoNode for an empty slot or an
+// identifier that `id2idx` does not hold. nOther branches of kSlotsPerBranch slots.
+VecInt resolve_leaves(const Star& star, const StrHash2Int& id2idx, int nOther);
+
+// The leaves a many-to-many check admits, by flat position: a leaf that is free and offered
+// here at no worse a slot than its rank (a better slot elsewhere leaves it to that star);
+// kNoNode elsewhere.
+VecInt admitted_leaves(const VecInt& leaves, const VecBool& used, const VecInt& ranks);
+
+// Every link between admitted leaves of different branches, scored with getScore and sorted
+// best first (equal scores keep the order of the flat positions).
+std::vector<Edge> link_leaves(const VecInt& admitted, const PairTable& matchScores);
+
+// Drops the first link whose score is below a tenth of the one before it, and every link
+// after it. `links` must be sorted best first.
+void cut_links_at_gap(std::vector<Edge>& links);

@@ -24,15 +24,6 @@ constexpr const char* kOneLeaf = "Waring: there's only one leaf.\n";
 constexpr const char* kResultHead = "This many-to-may result star has ";
 constexpr const char* kResultTail = " proteins\n";
 
-// The ratio below which a link (or candidate) counts as a gap after the one before it.
-constexpr double kGapRatio = 0.1;
-
-int lookUp(const StrHash2Int& id2idx, const std::string& id) {
-  if (id.empty()) return kNoNode;
-  const auto it = id2idx.find(id);
-  return it == id2idx.end() ? kNoNode : it->second;
-}
-
 bool contains(const CenterList& list, int node) {
   return std::find(list.begin(), list.end(), node) != list.end();
 }
@@ -50,8 +41,7 @@ VecInt this_star_is_ok_re(const Star& star, const VecBool& used, const VecInt& r
                : kEmpty;
   };
   // Every leaf resolved once; unknown identifiers become empty slots.
-  VecInt node(static_cast<std::size_t>(positions), kNoNode);
-  for (int p = 0; p < positions; ++p) node[static_cast<std::size_t>(p)] = lookUp(id2idx, leafAt(p));
+  const VecInt node = resolve_leaves(star, id2idx, nOther);
   auto isFree = [&](int n) { return !used[static_cast<std::size_t>(n)]; };
   auto rankOf = [&](int n) { return ranks[static_cast<std::size_t>(n)]; };
 
@@ -75,34 +65,14 @@ VecInt this_star_is_ok_re(const Star& star, const VecBool& used, const VecInt& r
     }
   } else {
     std::cerr << kPartOne;
-    // Admitted leaves: free, and offered here at no worse a slot than their best.
-    VecInt admitted(static_cast<std::size_t>(positions), kNoNode);
-    for (int p = 0; p < positions; ++p) {
-      const int n = node[static_cast<std::size_t>(p)];
-      if (n != kNoNode && isFree(n) && rankOf(n) >= p % kSlotsPerBranch)
-        admitted[static_cast<std::size_t>(p)] = n;
-    }
-    std::vector<Edge> edges;
-    for (int a = 0; a < positions; ++a) {
-      const int na = admitted[static_cast<std::size_t>(a)];
-      if (na == kNoNode) continue;
-      for (int b = a; b < positions; ++b) {
-        const int nb = admitted[static_cast<std::size_t>(b)];
-        if (nb == kNoNode || a / kSlotsPerBranch == b / kSlotsPerBranch) continue;
-        edges.push_back(Edge{a / kSlotsPerBranch, a % kSlotsPerBranch, b / kSlotsPerBranch,
-                             b % kSlotsPerBranch, getScore(na, nb, matchScores)});
-      }
-    }
+    const VecInt admitted = admitted_leaves(node, used, ranks);
+    std::vector<Edge> edges = link_leaves(admitted, matchScores);
     std::cerr << kEdgesHead << edges.size() << kEdgesTail;
-    std::stable_sort(edges.begin(), edges.end(), sort_edge);
     if (edges.empty() || edges.front().score == 0.0) {
       std::cerr << kNoEdge;
       return {};
     }
-    std::size_t kept = 1;
-    while (kept < edges.size() && !(edges[kept].score < kGapRatio * edges[kept - 1].score))
-      ++kept;
-    edges.resize(kept);
+    cut_links_at_gap(edges);
     std::cerr << kEdgesHead << edges.size() << kErasedTail;
 
     VecInt degree(static_cast<std::size_t>(positions), 0);
@@ -132,8 +102,9 @@ VecInt this_star_is_ok_re(const Star& star, const VecBool& used, const VecInt& r
     return {};
   }
   std::cerr << kPartTwo;
-  const int center = lookUp(id2idx, star.center);
-  if (center == kNoNode) return {};
+  const auto centerAt = id2idx.find(star.center);
+  if (centerAt == id2idx.end()) return {};
+  const int center = centerAt->second;
   VecInt secondary;
   const CenterList& first = reverse_candidates2[static_cast<std::size_t>(members.front())];
   for (int entry : first) {

@@ -10,7 +10,6 @@
 #include "common/types.h"
 
 // Marks "no node": an empty slot, an empty reverse candidate, the result's separator.
-constexpr int kNoNode = -1;
 
 // Per node (dense index): the centers of its reverse candidates, best first, kNoNode where the
 // entry is empty (the flattened `reverse_candidates`).
