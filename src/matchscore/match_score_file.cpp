@@ -8,13 +8,13 @@
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/text_file.h"
+#include "common/text_sink.h"
 
 namespace {
 constexpr const char* kNotExist = "The match score file is not exist~!!!\n";
 constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
 constexpr std::size_t kLongestLine = 198;
-constexpr std::size_t kFlushAt = 8 << 20;
 
 int knownNode(const std::string& file, std::size_t lineNo, std::string_view token,
               const StrHash2Int& id2idx) {
@@ -28,26 +28,19 @@ int knownNode(const std::string& file, std::size_t lineNo, std::string_view toke
 }  // namespace
 
 void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file) {
-  std::FILE* out = std::fopen(file.c_str(), "w");
-  if (!out) return;
-  std::string buf;
-  buf.reserve(kFlushAt + 1024);
-  bool ok = true;
+  TextSink sink(file);
+  if (!sink.isOpen()) return;
   for (const PairEntry& e : matchScores.entries) {
-    buf += idList[static_cast<std::size_t>(e.first)];
-    buf += ' ';
-    buf += idList[static_cast<std::size_t>(e.second)];
-    buf += ' ';
-    appendReal(buf, e.value);
-    buf += '\n';
-    if (buf.size() >= kFlushAt) {
-      ok = ok && std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
-      buf.clear();
-    }
+    std::string& line = sink.text();
+    line += idList[static_cast<std::size_t>(e.first)];
+    line += ' ';
+    line += idList[static_cast<std::size_t>(e.second)];
+    line += ' ';
+    appendReal(line, e.value);
+    line += '\n';
+    sink.lineDone();
   }
-  ok = ok && std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
-  ok = (std::fclose(out) == 0) && ok;
-  if (!ok) {
+  if (!sink.close()) {
     std::remove(file.c_str());
     failInput(file, kWriteFailed);
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/console.h"
+#include "common/text_sink.h"
 
 namespace {
 constexpr const char* kNameTable = "Temp/NameTable.txt";
@@ -10,34 +11,6 @@ constexpr const char* kNoTable = "Temp/NoTable.txt";
 constexpr const char* kWorklistFile = "Temp/Worklist.txt";
 constexpr const char* kNumberTable = "Temp/NumberTable.txt";
 constexpr const char* kMatrixFile = "Temp/Matrix%d.txt";
-constexpr std::size_t kFlushAt = 1 << 20;
-
-// Collects text and hands it to the file in large pieces. A file that cannot be opened
-// swallows everything: these files are a trace only.
-class TextSink {
- public:
-  explicit TextSink(const std::string& file) : out_(std::fopen(file.c_str(), "w")) {
-    buf_.reserve(kFlushAt + 256);
-  }
-  ~TextSink() {
-    flush();
-    if (out_) std::fclose(out_);
-  }
-  TextSink(const TextSink&) = delete;
-  TextSink& operator=(const TextSink&) = delete;
-  std::string& text() { return buf_; }
-  void lineDone() {
-    if (buf_.size() >= kFlushAt) flush();
-  }
-
- private:
-  void flush() {
-    if (out_ && !buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), out_);
-    buf_.clear();
-  }
-  std::FILE* out_;
-  std::string buf_;
-};
 
 void writeAdjacency(const VecVecInt& adj, const std::string& file) {
   TextSink sink(file);
