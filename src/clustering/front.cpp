@@ -9,6 +9,7 @@
 
 #include "clustering/star_file.h"
 #include "common/console.h"
+#include "common/sp_list.h"
 
 namespace {
 constexpr const char* kIdSize = "idSize:";
@@ -33,7 +34,7 @@ void buildSpeciesLists(const VecStr& idList, const VecInt& idx2sp, const VecStr&
     state.sp2idList[static_cast<std::size_t>(idx2sp[i])].push_back(static_cast<int>(i));
   state.speciesWithIds = 0;
   for (std::size_t p = 0; p < S; ++p) {
-    const auto firstAt = std::find(spList.begin(), spList.end(), spList[p]) - spList.begin();
+    const int firstAt = firstPositionOf(spList, p);
     if (static_cast<std::size_t>(firstAt) != p)
       state.sp2idList[p] = state.sp2idList[static_cast<std::size_t>(firstAt)];
     else if (!state.sp2idList[p].empty())

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/sp_list.h"
 #include "driver/trace.h"
 
 namespace {
@@ -89,11 +90,10 @@ void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
                           const PairTable& matchScores, const VecStr& spList,
                           const VecInt& idx2sp, const VecInt& position,
                           std::vector<leaderboard>& out) {
-  // Species holding identifiers, each name once, in name order: spList is sorted, so a
-  // repeated name stands right after its first position.
+  // Species holding identifiers, each name once, in name order.
   VecInt species;
   for (std::size_t p = 0; p < spList.size(); ++p)
-    if (!sp2idList[p].empty() && (p == 0 || spList[p - 1] != spList[p]))
+    if (!sp2idList[p].empty() && firstPositionOf(spList, p) == static_cast<int>(p))
       species.push_back(static_cast<int>(p));
 
   std::vector<Kestworklist> tasks;

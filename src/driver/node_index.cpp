@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/sp_list.h"
+
 void indexNodes(const NodeRegistry& nodes, const VecStr& spList, VecStr& idList,
                 StrHash2Int& id2idx, VecInt& idx2sp, VecInt& loadToDense) {
   const std::size_t n = nodes.idList.size();
@@ -21,8 +23,7 @@ void indexNodes(const NodeRegistry& nodes, const VecStr& spList, VecStr& idList,
     idList[dense] = nodes.idList[load];
     loadToDense[load] = static_cast<int>(dense);
     id2idx.emplace(idList[dense], static_cast<int>(dense));
-    const auto sp = std::find(spList.begin(), spList.end(), nodes.id2sp[load]);
-    idx2sp[dense] = static_cast<int>(sp - spList.begin());
+    idx2sp[dense] = positionOfName(spList, nodes.id2sp[load]);
   }
 }
 

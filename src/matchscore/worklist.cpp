@@ -4,18 +4,12 @@
 #include <utility>
 
 #include "common/fail.h"
+#include "common/sp_list.h"
 
 namespace {
 constexpr const char* kForeignNeighbour =
     "Internal error: both identifiers of an interaction must be keys of sp1_id2idx\n";
 
-// The first position of spList holding the name at position `pos`: the species number that
-// idx2sp uses, so that a repeated name stands for one species.
-int speciesNumber(const VecStr& spList, std::size_t pos) {
-  std::size_t first = pos;
-  while (first > 0 && spList[first - 1] == spList[pos]) --first;  // spList is sorted
-  return static_cast<int>(first);
-}
 }  // namespace
 
 void countEdgesNodesBySp(const PairTable& intxns, const VecInt& idx2sp, int sp,
@@ -65,7 +59,7 @@ void buildWorkList(const VecStr& spList, const PairTable& intxns, const VecInt& 
   for (std::size_t i = 0; i < spList.size(); ++i) {
     for (std::size_t j = i; j < spList.size(); ++j) {
       if (spList[i] == spList[j]) continue;  // skips j = i and a name listed twice
-      const int s1 = speciesNumber(spList, i), s2 = speciesNumber(spList, j);
+      const int s1 = firstPositionOf(spList, i), s2 = firstPositionOf(spList, j);
       worklist task;
       countEdgesNodesBySp(intxns, idx2sp, s1, task.numLinkedNodes1, task.numEdges1);
       countEdgesNodesBySp(intxns, idx2sp, s2, task.numLinkedNodes2, task.numEdges2);
