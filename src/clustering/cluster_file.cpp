@@ -10,6 +10,7 @@ void open_cluster_file(const std::string& name, ClusterFile& file) {
   file.name = name;
   file.out = std::fopen(name.c_str(), "w");
   if (!file.out) failRun(kOpenFailed + name + "\n");
+  beginOutput(name);
 }
 
 void write_cluster_text(ClusterFile& file, const std::string& text) {
@@ -32,5 +33,6 @@ void close_cluster_file(ClusterFile& file) {
   const bool failed = std::ferror(file.out) != 0;
   const bool closed = std::fclose(file.out) == 0;
   file.out = nullptr;
+  endOutput(file.name);
   if (failed || !closed) failInput(file.name, "the cluster file could not be written completely");
 }

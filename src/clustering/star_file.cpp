@@ -39,6 +39,7 @@ void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const Ve
                             const std::string& file) {
   std::FILE* out = std::fopen(file.c_str(), "w");
   if (!out) failRun(kOpenFailed + file + "\n");
+  beginOutput(file);
   std::string text;
   text.reserve(ranks.size() * 3 + stars.size() * 64);
   for (int r : ranks) {
@@ -61,6 +62,7 @@ void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const Ve
     }
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  endOutput(file);
   if (std::fclose(out) != 0 || !written)
     failInput(file, "the star file could not be written completely");
 }

@@ -10,3 +10,15 @@
 // Writes `message` to standard error exactly as given (fixed texts carry their own newline),
 // then exits with 1.
 [[noreturn]] void failRun(const std::string& message);
+
+// What the run is doing now ("loading the data", ...), for the out-of-memory message.
+void setRunStage(const std::string& stage);
+
+// An output file being written: if the run stops for want of memory before endOutput, the
+// file is removed, so no cut-off output is left behind.
+void beginOutput(const std::string& file);
+void endOutput(const std::string& file);
+
+// Writes "Error: out of memory while <stage>" and a newline to standard error, removes the
+// outputs still being written, then exits with 1.
+[[noreturn]] void failOutOfMemory();

@@ -1,3 +1,12 @@
+#include <new>
+
+#include "common/fail.h"
 #include "driver/run.h"
 
-int main(int argc, char** argv) { return runTandrel(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return runTandrel(argc, argv);
+  } catch (const std::bad_alloc&) {
+    failOutOfMemory();
+  }
+}

@@ -55,6 +55,7 @@ int runTandrel(int argc, char** argv) {
   if (outFile.empty()) failRun(kNullOutput);
 
   // Loading: identifiers in first-seen order, tables keyed by load numbers.
+  setRunStage("loading the data");
   VecStr spList;
   NodeRegistry nodes;
   PairTable blastScores, intxns;
@@ -77,6 +78,7 @@ int runTandrel(int argc, char** argv) {
 
   // Indexing: every later stage addresses nodes by their dense index.
   DEBUGP(101);
+  setRunStage("indexing the identifiers");
   VecStr idList;
   StrHash2Int id2idx;
   VecInt idx2sp;
@@ -85,6 +87,7 @@ int runTandrel(int argc, char** argv) {
   // Match scores: the work list and its Temp files, the prior, then the scores computed on
   // the worker threads and written, or read from the given file.
   writeOut(kCreatingWorkList);
+  setRunStage("building the work list");
   std::vector<worklist> workList;
   VecInt numberTable;
   std::vector<VecVecInt> adjTables;
@@ -93,6 +96,7 @@ int runTandrel(int argc, char** argv) {
   WriteDynamicData(spList, idList, workList, numberTable, adjTables);
   writeOut(kAdjusting);
   DEBUGP(103);
+  setRunStage("normalizing the similarity scores");
   std::vector<blastscore> blastscoreList;
   buildBlastscoreList(blastScores, idList, blastscoreList);
   DEBUGP(104);
@@ -100,8 +104,10 @@ int runTandrel(int argc, char** argv) {
   PairTable matchScores;
   if (scoresFromFile) {
     DEBUGP(2);
+    setRunStage("reading the match-score file");
     readMatchScoreFile(scoreFile, idList, id2idx, matchScores);
   } else {
+    setRunStage("computing the match scores");
     computeMatchScores(K, alpha, maxveclen, threadCount, spList, idList, workList,
                        blastscoreList, matchScores);
     finalizePairs(matchScores, static_cast<int>(idList.size()));
@@ -110,10 +116,14 @@ int runTandrel(int argc, char** argv) {
     std::string scoreFileName(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(scoreFileName.data(), scoreFileName.size(), kScoreFileName, prefix.c_str());
     scoreFileName.pop_back();
+    setRunStage("writing the match-score file");
+    beginOutput(scoreFileName);
     writeOutScores(matchScores, idList, scoreFileName);
+    endOutput(scoreFileName);
   }
 
   // Clustering: the banner, then the driver of the chosen mode.
+  setRunStage("clustering");
   if (reverse) {
     std::cerr << kReverseBanner;
     Str2Int clusterResult;
