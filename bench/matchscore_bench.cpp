@@ -118,9 +118,12 @@ int main(int argc, char** argv) {
 
   Stage iteration("iteration");
   PairTable matchScores;
-  computeMatchScores(K, alpha, maxveclen, threads, spList, idList, workList, blastscoreList,
-                     matchScores, IterateForm::switchToDense);
-  finalizePairs(matchScores, static_cast<int>(idList.size()));
+  IterationSettings settings;
+  settings.K = K;
+  settings.alpha = alpha;
+  settings.maxveclen = maxveclen;
+  settings.threads = threads;
+  computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
   iteration.end();
   std::fprintf(stderr, "bench scores %zu entries, %zu bytes each in the table\n",
                matchScores.entries.size(), sizeof(PairEntry));
@@ -139,9 +142,8 @@ int main(int argc, char** argv) {
   if (ablation) {
     Stage sparse("all-sparse");
     PairTable sparseScores;
-    computeMatchScores(K, alpha, maxveclen, threads, spList, idList, workList, blastscoreList,
-                       sparseScores, IterateForm::allSparse);
-    finalizePairs(sparseScores, static_cast<int>(idList.size()));
+    settings.form = IterateForm::allSparse;
+    computeMatchScores(settings, spList, idList, workList, blastscoreList, sparseScores);
     sparse.end();
     double worst = 0;
     bool sameKeys = sparseScores.entries.size() == matchScores.entries.size();

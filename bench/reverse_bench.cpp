@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
 
   c = startStage();
   PairTable matchScores;
-  computeMatchScores(20, 0.9, maxveclen, 2, spList, idList, workList, blastscoreList,
-                     matchScores);
-  finalizePairs(matchScores, static_cast<int>(idList.size()));
+  IterationSettings settings;
+  settings.maxveclen = maxveclen;
+  settings.threads = 2;
+  settings.reverse = true;
+  computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
   writeOutScores(matchScores, idList, "tmp_match-score.txt");
   endStage("match scores", c);
 

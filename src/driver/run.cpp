@@ -108,9 +108,13 @@ int runTandrel(int argc, char** argv) {
     readMatchScoreFile(scoreFile, idList, id2idx, matchScores);
   } else {
     setRunStage("computing the match scores");
-    computeMatchScores(K, alpha, maxveclen, threadCount, spList, idList, workList,
-                       blastscoreList, matchScores);
-    finalizePairs(matchScores, static_cast<int>(idList.size()));
+    IterationSettings settings;
+    settings.K = K;
+    settings.alpha = alpha;
+    settings.maxveclen = maxveclen;
+    settings.threads = threadCount;
+    settings.reverse = reverse;
+    computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
     // The prefix is not bounded, so the name is not formed in a fixed buffer.
     const int length = std::snprintf(nullptr, 0, kScoreFileName, prefix.c_str());
     std::string scoreFileName(static_cast<std::size_t>(length) + 1, '\0');

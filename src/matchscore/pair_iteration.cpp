@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,11 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/memory_limit.h"
 #include "driver/trace.h"
 #include "matchscore/score_vector.h"
+#include "matchscore/task_board.h"
+#include "matchscore/task_matrices.h"
 #include "matchscore/temp_files.h"
 
 namespace {
@@ -47,14 +50,47 @@ constexpr const char* kH0File = "Temp/H0_%d.txt";
 constexpr const char* kLastFile = "Temp/Last_%d.txt";
 constexpr const char* kDivisionByZero = "element-wise division: division by zero\n";
 
+// Memory: what a task holds besides its dense buffers and flags (the sparse iterate the
+// buffers are filled from, about 16 bytes for at most a sixteenth of the node pairs; the term
+// lists; the prior), and what the run keeps back for everything the budget does not follow.
+constexpr std::uint64_t kTaskOverhead = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBytesPerEdge = 64;
+constexpr std::uint64_t kBytesPerPriorEntry = 64;
+constexpr std::uint64_t kRunMargin = std::uint64_t{256} << 20;
+constexpr double kRunMarginShare = 0.05;
+// The match-score table takes one entry per score; the reverse clustering also gathers, for
+// one species at a time, the scores keyed towards it.
+constexpr std::uint64_t kTableBytesPerScore = sizeof(PairEntry);
+
 // Everything one thread needs for a task; reused from task to task.
 struct PairWorkspace {
   arma::SpMat<double> A, At, B, H, X;
-  ScoreVector R;          // R.M is the dense iterate once X turns dense, and the final M
-  arma::Mat<double> BX;   // B * X while X is dense
   VecInt pos1, pos2;
   std::vector<matrix> h0List;
+  ScoreVector R;
   VecBool finalVecMembership;
+};
+
+// What the tasks of the region share. The inputs are read-only; the board and the score
+// counts have their own locks; task t alone writes scores[t].
+struct Region {
+  const IterationSettings& settings;
+  const VecStr& spList;
+  const std::vector<worklist>& workList;
+  const std::vector<blastscore>& blastscoreList;
+  const std::vector<std::uint64_t>& taskMemory;
+  TaskBoard board;
+  std::vector<TaskScores> scores;
+  std::mutex scoreLock;             // guards the two below
+  std::vector<long long> kept;      // scores kept by each finished task, -1 before
+  std::size_t gathered = 0;         // scores of all finished tasks
+  std::atomic<bool> priorFailed{false};
+
+  Region(const IterationSettings& s, const VecStr& sp, const std::vector<worklist>& w,
+         const std::vector<blastscore>& b, const std::vector<std::uint64_t>& m,
+         std::uint64_t budget)
+      : settings(s), spList(sp), workList(w), blastscoreList(b), taskMemory(m),
+        board(s.threads, budget), scores(w.size()), kept(w.size(), -1) {}
 };
 
 void threadMarker(int tid, double flag) {
@@ -72,137 +108,33 @@ double secondsSince(std::clock_t start) {
   return static_cast<double>(std::clock() - start) / 1000000.0;
 }
 
-// The column-normalized network: column i holds 1/deg(i) in the rows of i's neighbours. A
-// neighbour listed twice is set twice to the same value, so it appears once.
-arma::SpMat<double> columnNormalized(const VecVecInt& adj) {
-  const std::size_t n = adj.size();
-  arma::uvec colptr(n + 1);
-  std::vector<arma::uword> rows;
-  std::vector<double> values;
-  colptr[0] = 0;
-  VecInt sorted;
-  for (std::size_t i = 0; i < n; ++i) {
-    sorted = adj[i];
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    const double v = 1.0 / static_cast<double>(adj[i].size());
-    for (int k : sorted) {
-      rows.push_back(static_cast<arma::uword>(k));
-      values.push_back(v);
-    }
-    colptr[i + 1] = rows.size();
-  }
-  return arma::SpMat<double>(arma::uvec(rows), colptr, arma::vec(values), n, n);
-}
-
 std::string matrixLine(const char* label, const arma::SpMat<double>& m) {
   return std::string(label) + kElement + std::to_string(m.n_nonzero) + kSummation +
          formatReal(arma::accu(m)) + "\n";
 }
 
-// Moves the sparse iterate into the dense buffer R.M (N2 x N1).
-void makeDense(PairWorkspace& ws) {
-  const arma::SpMat<double>& X = ws.X;
-  ws.R.M.zeros(X.n_rows, X.n_cols);
-  for (arma::uword c = 0; c < X.n_cols; ++c) {
-    double* col = ws.R.M.colptr(c);
-    for (arma::uword p = X.col_ptrs[c]; p < X.col_ptrs[c + 1]; ++p)
-      col[X.row_indices[p]] = X.values[p];
-  }
-  ws.X.reset();
+std::string pairName(const Region& region, const worklist& task) {
+  return region.spList[static_cast<std::size_t>(task.sp1)] + " and " +
+         region.spList[static_cast<std::size_t>(task.sp2)];
 }
 
-// One step X <- alpha * (B * X * A^T) + (1 - alpha) * H on the dense iterate in R.M, with BX
-// as the only other buffer. Returns the number of non-zero entries of the new X.
-//
-// B * X: each column of X is multiplied by B through B's columns (scatter into one column of
-// BX, which stays in cache). (BX) * A^T: column c of the product gathers the columns i of BX
-// with A(c, i) != 0, i.e. column c of A^T, then is scaled and gets the prior added while it
-// is still in cache. (Gathering over blocks of rows, so that a block of every column of BX
-// stays in cache, measured slower on a 4,000 x 4,000 task.)
-unsigned long long denseStep(PairWorkspace& ws, double alpha) {
-  arma::Mat<double>& X = ws.R.M;
-  const arma::SpMat<double>& B = ws.B;
-  const arma::SpMat<double>& At = ws.At;
-  const arma::SpMat<double>& H = ws.H;
-  const arma::uword N2 = X.n_rows, N1 = X.n_cols;
-  ws.BX.set_size(N2, N1);
-  for (arma::uword c = 0; c < N1; ++c) {
-    const double* x = X.colptr(c);
-    double* out = ws.BX.colptr(c);
-    std::fill(out, out + N2, 0.0);
-    for (arma::uword k = 0; k < N2; ++k) {
-      const double xk = x[k];
-      if (xk == 0.0) continue;
-      for (arma::uword p = B.col_ptrs[k]; p < B.col_ptrs[k + 1]; ++p)
-        out[B.row_indices[p]] += B.values[p] * xk;
-    }
-  }
-  const double keep = 1.0 - alpha;
-  unsigned long long nonzero = 0;
-  for (arma::uword c = 0; c < N1; ++c) {
-    double* out = X.colptr(c);
-    std::fill(out, out + N2, 0.0);
-    for (arma::uword p = At.col_ptrs[c]; p < At.col_ptrs[c + 1]; ++p) {
-      const double a = At.values[p];
-      const double* in = ws.BX.colptr(At.row_indices[p]);
-      for (arma::uword r = 0; r < N2; ++r) out[r] += in[r] * a;
-    }
-    for (arma::uword r = 0; r < N2; ++r) out[r] = alpha * out[r];
-    for (arma::uword p = H.col_ptrs[c]; p < H.col_ptrs[c + 1]; ++p) {
-      double& v = out[H.row_indices[p]];
-      v = v + keep * H.values[p];
-    }
-    for (arma::uword r = 0; r < N2; ++r) nonzero += (out[r] != 0.0);
-  }
-  return nonzero;
-}
-
-// Processes one task on the calling thread. Returns false when the task's prior sums to 0
-// (nothing of the task is merged then).
-bool computeTask(int t, int tid, const worklist& task, const std::vector<blastscore>& blastscoreList,
-                 int K, double alpha, int maxveclen, IterateForm form, PairWorkspace& ws,
-                 PairTable& matchScores, std::mutex& scoreLock) {
-  const int N1 = task.numNodes1, N2 = task.numNodes2;
-  writeOut(kComputingTask + std::to_string(t) + "\n");
+// Both networks and the lines that report them.
+void buildNetworks(const worklist& task, PairWorkspace& ws) {
   ws.A = columnNormalized(task.adjList1);
-  writeOut(std::to_string(N1) + " " + std::to_string(N2) + "\n");
+  writeOut(std::to_string(task.numNodes1) + " " + std::to_string(task.numNodes2) + "\n");
   writeOut(matrixLine(kSettingA, ws.A));
   ws.B = columnNormalized(task.adjList2);
   writeOut(matrixLine(kSettingB, ws.B));
+}
 
+// The prior H, written to Temp/H0_<t>.txt and normalized to sum 1. False when it sums to 0.
+bool buildNormalizedPrior(const Region& region, int t, int tid, PairWorkspace& ws) {
+  const worklist& task = region.workList[static_cast<std::size_t>(t)];
   threadMarker(tid, 201);
   const std::clock_t priorStart = std::clock();
-  std::fill(ws.pos1.begin(), ws.pos1.end(), 0);
-  std::fill(ws.pos2.begin(), ws.pos2.end(), 0);
-  for (int u = 0; u < N1; ++u) ws.pos1[static_cast<std::size_t>(task.idxList1[u])] = u + 1;
-  for (int u = 0; u < N2; ++u) ws.pos2[static_cast<std::size_t>(task.idxList2[u])] = u + 1;
+  buildPrior(task, region.blastscoreList, ws.pos1, ws.pos2, ws.h0List, ws.H);
   char name[64];
   std::snprintf(name, sizeof name, kH0File, t);
-  ws.h0List.clear();
-  // A record keeps the smaller identifier first, which may belong to either species of the
-  // task: both orientations are looked at, so no similarity pair is lost to identifier naming.
-  for (const blastscore& b : blastscoreList) {
-    if (!(std::fabs(b.score) > kFloor)) continue;
-    const std::size_t i1 = static_cast<std::size_t>(b.idx1), i2 = static_cast<std::size_t>(b.idx2);
-    int c = ws.pos1[i1], r = ws.pos2[i2];
-    if (c == 0 || r == 0) {
-      c = ws.pos1[i2];
-      r = ws.pos2[i1];
-    }
-    if (c > 0 && r > 0) ws.h0List.push_back(matrix{r - 1, c - 1, b.score});
-  }
-  {
-    arma::umat locations(2, ws.h0List.size());
-    arma::vec values(ws.h0List.size());
-    for (std::size_t e = 0; e < ws.h0List.size(); ++e) {
-      locations(0, e) = static_cast<arma::uword>(ws.h0List[e].row);
-      locations(1, e) = static_cast<arma::uword>(ws.h0List[e].col);
-      values[e] = ws.h0List[e].value;
-    }
-    ws.H = arma::SpMat<double>(locations, values, static_cast<arma::uword>(N2),
-                               static_cast<arma::uword>(N1));
-  }
   threadMarker(tid, 202);
   writematrix(ws.h0List, name);
   threadMarker(tid, 203);
@@ -212,66 +144,221 @@ bool computeTask(int t, int tid, const worklist& task, const std::vector<blastsc
   if (s == 0.0) return false;
   ws.H /= s;
   writeOut(formatted(kBuildingTime, priorSeconds));
+  return true;
+}
 
+// Runs the K steps X <- alpha * (B * X * A^T) + (1 - alpha) * H from X = H and leaves the
+// final X in ws.R (column-major N2 x N1). The dense steps' panels go through the board, so
+// idle threads share them. False when the run is stopping (the task is abandoned).
+bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
+  const IterationSettings& settings = region.settings;
+  const std::size_t N1 = ws.A.n_cols, N2 = ws.B.n_cols;
   ws.At = ws.A.t();
   ws.X = ws.H;
-  bool dense = form == IterateForm::allDense;
-  if (dense) makeDense(ws);
+  DenseStep step;
+  bool dense = false;
+  auto goDense = [&] {
+    planDenseStep(ws.A, ws.B, ws.H, settings.alpha, settings.kernel, step);
+    loadIterate(ws.X, step);
+    ws.X.reset();
+    dense = true;
+  };
+  if (settings.form == IterateForm::allDense) goDense();
   const double denseFrom = kDenseShare * static_cast<double>(N1) * static_cast<double>(N2);
   const double fanOut =
-      std::max(1.0, static_cast<double>(ws.A.n_nonzero) / std::max(N1, 1)) *
-      std::max(1.0, static_cast<double>(ws.B.n_nonzero) / std::max(N2, 1));
+      std::max(1.0, static_cast<double>(ws.A.n_nonzero) / std::max<std::size_t>(N1, 1)) *
+      std::max(1.0, static_cast<double>(ws.B.n_nonzero) / std::max<std::size_t>(N2, 1));
   writeOut(kTensorProduct);
-  for (int k = 1; k <= K; ++k) {
+  for (int k = 1; k <= settings.K; ++k) {
     const std::clock_t stepStart = std::clock();
     writeOut(kIteration + std::to_string(k) + "\n");
-    unsigned long long nonzero = 0;
     // The step multiplies every non-zero of X by about deg(B) * deg(A) neighbour pairs, so
     // the product can be far denser than X: switch when the product may pass the share, or
     // the sparse step would itself hold a nearly full matrix in its sparse form.
-    if (!dense && form == IterateForm::switchToDense &&
-        static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom) {
-      makeDense(ws);
-      dense = true;
-    }
+    if (!dense && settings.form == IterateForm::switchToDense &&
+        static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom)
+      goDense();
+    unsigned long long nonzero = 0;
     if (dense) {
-      nonzero = denseStep(ws, alpha);
+      const bool last = k == settings.K;
+      region.board.runPhase(tid, step, 1, last);
+      nonzero = region.board.runPhase(tid, step, 2, last);
     } else {
-      ws.X = alpha * ((ws.B * ws.X) * ws.At) + (1.0 - alpha) * ws.H;
+      ws.X = settings.alpha * ((ws.B * ws.X) * ws.At) + (1.0 - settings.alpha) * ws.H;
       nonzero = ws.X.n_nonzero;
     }
+    if (region.board.stopped()) return false;
     writeOut(kNonzero + std::to_string(nonzero) + "\n");
     writeOut(formatted(kIterationTime, secondsSince(stepStart), t));
   }
-  if (!dense) makeDense(ws);
-  ws.BX.reset();
-  threadMarker(tid, 204);
+  ws.R.rows = N2;
+  ws.R.cols = N1;
+  if (dense) {
+    exportIterate(step, ws.R.storage);
+  } else {
+    ws.R.storage = BigBuffer(N1 * N2 * sizeof(double));
+    double* M = ws.R.values();
+    for (arma::uword c = 0; c < ws.X.n_cols; ++c)
+      for (arma::uword p = ws.X.col_ptrs[c]; p < ws.X.col_ptrs[c + 1]; ++p)
+        M[c * N2 + ws.X.row_indices[p]] = ws.X.values[p];
+    ws.X.reset();
+  }
+  return true;
+}
 
+// A --maxveclen under which the family's scores fit the budget, two significant digits rounded
+// down: the table (twice its size for the reverse clustering) after the computation, and
+// during it the scores of every other task beside the buffers of the largest one.
+std::string maxveclenSuggestion(const Region& region) {
+  const std::vector<worklist>& work = region.workList;
+  const double budget = static_cast<double>(region.board.budget());
+  const double tasks = static_cast<double>(std::max<std::size_t>(work.size(), 1));
+  const double largest =
+      static_cast<double>(*std::max_element(region.taskMemory.begin(), region.taskMemory.end()));
+  const double blockBytesPerScore =
+      static_cast<double>(taskScoreBytes(1, 0) - taskScoreBytes(0, 0));
+  double blockFixed = 0;
+  for (const worklist& task : work)
+    blockFixed += static_cast<double>(taskScoreBytes(0, static_cast<std::size_t>(task.numNodes1)));
+  // A task keeps --maxveclen + 1 scores.
+  double perTask = budget / (static_cast<double>(kTableBytesPerScore) *
+                             (region.settings.reverse ? 2.0 : 1.0) * tasks) - 1;
+  if (tasks > 1)
+    perTask = std::min(perTask,
+                       (budget - largest - blockFixed) / (blockBytesPerScore * (tasks - 1)) - 1);
+  double unit = 1;
+  while (unit * 100 <= perTask) unit *= 10;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", std::max(1.0, std::floor(perTask / unit) * unit));
+  return text;
+}
+
+std::string keepFewerScores(const Region& region) {
+  return "; keep fewer scores per species pair with --maxveclen (for example --maxveclen " +
+         maxveclenSuggestion(region) + ")\n";
+}
+
+// The scores each task keeps: measured for the finished tasks; for the others, the share of
+// their node pairs the finished ones kept (at most --maxveclen + 1). Call under scoreLock.
+std::vector<double> expectedScores(const Region& region) {
+  const std::vector<worklist>& work = region.workList;
+  double keptDone = 0, pairsDone = 0;
+  for (std::size_t u = 0; u < work.size(); ++u) {
+    if (region.kept[u] < 0) continue;
+    keptDone += static_cast<double>(region.kept[u]);
+    pairsDone += static_cast<double>(work[u].numNodes1) * work[u].numNodes2;
+  }
+  std::vector<double> expected(work.size());
+  for (std::size_t u = 0; u < work.size(); ++u) {
+    const double pairs = static_cast<double>(work[u].numNodes1) * work[u].numNodes2;
+    if (region.kept[u] >= 0) {
+      expected[u] = static_cast<double>(region.kept[u]);
+    } else {
+      expected[u] = pairsDone > 0 ? pairs * keptDone / pairsDone : 0;
+      if (region.settings.maxveclen >= 0)
+        expected[u] = std::min(expected[u], region.settings.maxveclen + 1.0);
+    }
+  }
+  return expected;
+}
+
+// Records the scores task t keeps and checks that the family's scores, projected from the
+// tasks finished so far, will fit the budget once merged into the table (and, for the reverse
+// clustering, with the largest set of scores keyed towards one species gathered beside it).
+// False, after stopping the run, when they will not.
+bool scoresWillFit(Region& region, int t, std::size_t keptNow) {
+  std::vector<double> expected;
+  {
+    std::lock_guard<std::mutex> hold(region.scoreLock);
+    region.kept[static_cast<std::size_t>(t)] = static_cast<long long>(keptNow);
+    expected = expectedScores(region);
+  }
+  double total = 0;
+  std::vector<double> towards(region.spList.size(), 0.0);
+  for (std::size_t u = 0; u < expected.size(); ++u) {
+    total += expected[u];
+    towards[static_cast<std::size_t>(region.workList[u].sp2)] += expected[u];
+  }
+  double need = total * kTableBytesPerScore;
+  if (region.settings.reverse)
+    need += *std::max_element(towards.begin(), towards.end()) * kTableBytesPerScore;
+  const std::uint64_t budget = region.board.budget();
+  if (need <= static_cast<double>(budget)) return true;
+  char scores[32];
+  std::snprintf(scores, sizeof scores, "%.0f", total);
+  region.board.stop("Error: the match scores of this family need about " +
+                    formatBytes(static_cast<std::uint64_t>(need)) + " of memory (about " +
+                    scores + " scores), more than the " + formatBytes(budget) + " available" +
+                    keepFewerScores(region));
+  return false;
+}
+
+// From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
+// normalization and the move into region.scores[t]. False when the run is stopping.
+bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
+  threadMarker(tid, 204);
   fillScoreVector(ws.R, ws.finalVecMembership);
   threadMarker(tid, 205);
+  char name[64];
   std::snprintf(name, sizeof name, kLastFile, t);
-  writeMatrixAbove(ws.R.M, kFloor, name);
+  writeMatrixAbove(ws.R.values(), ws.R.rows, ws.R.cols, kFloor, name);
   threadMarker(tid, 206);
-  pruneVecTopK(ws.R, ws.finalVecMembership, maxveclen);
+  pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen);
   threadMarker(tid, 207);
   normalizeR_byL1norm(ws.R, ws.finalVecMembership);
+  if (!scoresWillFit(region, t, ws.R.size)) return false;
   threadMarker(tid, 208);
+  TaskScores& scores = region.scores[static_cast<std::size_t>(t)];
+  readMatchScores(ws.R, ws.finalVecMembership, scores);
+  region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
   std::size_t total = 0;
   {
-    std::lock_guard<std::mutex> hold(scoreLock);
-    readMatchScores(ws.R, ws.finalVecMembership, task.idxList1, task.idxList2, matchScores);
-    total = matchScores.entries.size();
+    std::lock_guard<std::mutex> hold(region.scoreLock);
+    region.gathered += scores.count;
+    total = region.gathered;
   }
   threadMarker(tid, 209);
+  writeOut(kTotalScores + std::to_string(total) + "\n");
+  return true;
+}
+
+// Processes task t on the calling thread: reserves its memory, then builds, iterates and
+// keeps its scores. A prior summing to 0 sets region.priorFailed; running out of memory stops
+// the run.
+void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
+  const worklist& task = region.workList[static_cast<std::size_t>(t)];
+  const std::uint64_t memory = region.taskMemory[static_cast<std::size_t>(t)];
+  if (!region.board.reserve(memory)) {
+    // With nothing else running, only the scores gathered so far stand in the way.
+    if (!region.board.stopped())
+      region.board.stop("Error: the match scores gathered so far (" +
+                        formatBytes(region.board.scoreBytes()) + ") leave too little of the " +
+                        formatBytes(region.board.budget()) +
+                        " of memory available for computing those of " +
+                        pairName(region, task) + " (" + formatBytes(memory) + ")" +
+                        keepFewerScores(region));
+    return;
+  }
+  try {
+    writeOut(kComputingTask + std::to_string(t) + "\n");
+    buildNetworks(task, ws);
+    if (!buildNormalizedPrior(region, t, tid, ws)) {
+      region.priorFailed = true;
+    } else if (iterate(region, t, tid, ws)) {
+      keepScores(region, t, tid, ws);
+    }
+  } catch (const std::bad_alloc&) {
+    region.board.stop("Error: out of memory while computing the match scores of " +
+                      pairName(region, task) + "\n");
+  }
+  ws.R = ScoreVector();
   ws.finalVecMembership = VecBool();
-  ws.R.M.reset();
-  ws.R.size = 0;
   ws.A.reset();
   ws.At.reset();
   ws.B.reset();
   ws.H.reset();
-  writeOut(kTotalScores + std::to_string(total) + "\n");
-  return true;
+  ws.X.reset();
+  region.board.release(memory);
 }
 
 // Stops the run before any work when a task would have 2^31 node pairs or more: its keys
@@ -287,20 +374,80 @@ void checkTaskSizes(const VecStr& spList, const std::vector<worklist>& workList)
             " node pairs reach 2^31, more than one task can hold\n");
   }
 }
+
+// Stops the run before any work when a task cannot fit the budget even alone.
+void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
+                   const std::vector<std::uint64_t>& needs, std::uint64_t budget) {
+  for (std::size_t t = 0; t < workList.size(); ++t) {
+    if (needs[t] <= budget) continue;
+    const worklist& task = workList[t];
+    failRun("Error: species " + spList[static_cast<std::size_t>(task.sp1)] + " (" +
+            std::to_string(task.numNodes1) + " nodes) and " +
+            spList[static_cast<std::size_t>(task.sp2)] + " (" + std::to_string(task.numNodes2) +
+            " nodes): computing their match scores needs " + formatBytes(needs[t]) +
+            " of memory, but only " + formatBytes(budget) + " is available\n");
+  }
+}
+
+std::uint64_t systemBudget() {
+  const std::uint64_t available = availableMemory();
+  const std::uint64_t margin =
+      kRunMargin + static_cast<std::uint64_t>(kRunMarginShare * static_cast<double>(available));
+  return available > margin ? available - margin : 0;
+}
 }  // namespace
 
-void computeMatchScores(int K, double alpha, int maxveclen, int threadCount, const VecStr& spList,
+std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList,
+                                           const std::vector<blastscore>& blastscoreList,
+                                           std::size_t nodeCount) {
+  // Prior entries a task can have: the similarity records between its two species.
+  std::size_t species = 0;
+  for (const worklist& task : workList)
+    species = std::max<std::size_t>(species, static_cast<std::size_t>(task.sp2) + 1);
+  std::vector<int> speciesOf(nodeCount, -1);
+  for (const worklist& task : workList) {
+    for (int node : task.idxList1) speciesOf[static_cast<std::size_t>(node)] = task.sp1;
+    for (int node : task.idxList2) speciesOf[static_cast<std::size_t>(node)] = task.sp2;
+  }
+  std::vector<std::uint64_t> between(species * species, 0);
+  for (const blastscore& b : blastscoreList) {
+    const int s1 = speciesOf[static_cast<std::size_t>(b.idx1)];
+    const int s2 = speciesOf[static_cast<std::size_t>(b.idx2)];
+    if (s1 < 0 || s2 < 0) continue;
+    ++between[static_cast<std::size_t>(std::min(s1, s2)) * species +
+              static_cast<std::size_t>(std::max(s1, s2))];
+  }
+  std::vector<std::uint64_t> needs;
+  for (const worklist& task : workList) {
+    const std::uint64_t records =
+        between[static_cast<std::size_t>(task.sp1) * species + static_cast<std::size_t>(task.sp2)];
+    const std::uint64_t pairs = static_cast<std::uint64_t>(task.numNodes1) *
+                                static_cast<std::uint64_t>(task.numNodes2);
+    std::uint64_t edges = 0;
+    for (const VecInt& adj : task.adjList1) edges += adj.size();
+    for (const VecInt& adj : task.adjList2) edges += adj.size();
+    needs.push_back(denseBufferBytes(static_cast<std::size_t>(task.numNodes1),
+                                     static_cast<std::size_t>(task.numNodes2)) +
+                    pairs / 8 + pairs + edges * kBytesPerEdge +
+                    std::min(records, pairs) * kBytesPerPriorEntry + kTaskOverhead);
+  }
+  return needs;
+}
+
+void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
-                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores,
-                        IterateForm form) {
+                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
   checkTaskSizes(spList, workList);
+  const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
+  const std::vector<std::uint64_t> needs =
+      taskMemoryNeeds(workList, blastscoreList, idList.size());
+  checkTasksFit(spList, workList, needs, budget);
+
   const int W = static_cast<int>(workList.size());
   const std::size_t nodeCount = idList.size();
-  std::mutex scoreLock;
-  std::atomic<bool> priorFailed{false};
-#pragma omp parallel num_threads(threadCount) default(none) \
-    firstprivate(W, K, alpha, maxveclen, form, nodeCount)      \
-    shared(workList, blastscoreList, matchScores, scoreLock, priorFailed)
+  Region region(settings, spList, workList, blastscoreList, needs, budget);
+#pragma omp parallel num_threads(settings.threads) default(none) firstprivate(W, nodeCount) \
+    shared(region)
   {
     const int tid = omp_get_thread_num(), team = omp_get_num_threads();  // team may be < T
     PairWorkspace ws;  // private: declared in the region
@@ -308,19 +455,21 @@ void computeMatchScores(int K, double alpha, int maxveclen, int threadCount, con
     ws.pos2.assign(nodeCount, 0);
     for (int base = 0; base < W; base += team) {  // same trip count on every thread
       const int t = base + tid;
-      if (t < W) {
-        if (!computeTask(t, tid, workList[static_cast<std::size_t>(t)], blastscoreList, K, alpha,
-                         maxveclen, form, ws, matchScores, scoreLock))
-          priorFailed = true;
-      } else {
+      if (t < W)
+        computeTask(region, t, tid, ws);
+      else
         writeOut(kIdleThread + std::to_string(tid) + "\n");
-      }
+      if (t < W) region.board.finishTask();
+      // Until the batch is done, help the tasks still running.
+      region.board.helpUntilFinished(std::min(W, base + team));
 #pragma omp barrier
-      // Every thread reads the flag between two barriers, so all of them leave together.
-      const bool stop = priorFailed;
+      // Every thread reads the flags between two barriers, so all of them leave together.
+      const bool stop = region.priorFailed || region.board.stopped();
 #pragma omp barrier
       if (stop) break;
     }
   }
-  if (priorFailed) failRun(kDivisionByZero);
+  if (region.board.stopped()) failRun(region.board.stopMessage());
+  if (region.priorFailed) failRun(kDivisionByZero);
+  mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }

@@ -2,10 +2,12 @@
 // pair of its two species, computed on a team of worker threads and merged into matchScores.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/pair_table.h"
 #include "common/types.h"
+#include "matchscore/dense_step.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
 
@@ -18,14 +20,37 @@ enum class IterateForm {
   allDense,       // dense from the first iteration, for comparisons
 };
 
-// Runs every task of workList on `threadCount` threads (tasks dealt in lockstep batches, a
-// barrier after each) and appends the tasks' scores to matchScores, keyed (dense index of the
-// first species' node, dense index of the second species' node); the caller finalizes it.
-// Writes Temp/H0_<t>.txt and Temp/Last_<t>.txt and the progress lines of every task.
-// Stops the run before any work when a species pair has 2^31 node pairs or more, and after
-// the batch in progress when a task's prior sums to 0 ("element-wise division: division by
-// zero"); matchScores is then incomplete and the run ends with status 1.
-void computeMatchScores(int K, double alpha, int maxveclen, int threadCount, const VecStr& spList,
+struct IterationSettings {
+  int K = 20;           // iterations per task
+  double alpha = 0.9;   // weight of the network term
+  int maxveclen = -1;   // scores kept per task (-1: all)
+  int threads = 4;      // the region's thread count
+  bool reverse = false;  // the clustering that follows: the reverse mode needs more memory
+  IterateForm form = IterateForm::switchToDense;
+  DenseKernel kernel = fastestDenseKernel();
+  // Bytes the tasks' buffers and the gathered scores may take; 0: what the system allows now,
+  // less a margin for the rest of the run.
+  std::uint64_t memoryBudget = 0;
+};
+
+// The memory each task reserves before it starts: its dense buffers and flags, and what it
+// holds besides (the sparse iterate it starts from, term lists, the prior).
+std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList,
+                                           const std::vector<blastscore>& blastscoreList,
+                                           std::size_t nodeCount);
+
+// Runs every task of workList on `settings.threads` threads (tasks dealt in lockstep batches,
+// a barrier after each; threads without a running task of their own help the others' dense
+// steps) and fills matchScores, finalized, keyed (dense index of the first species' node,
+// dense index of the second species' node). Writes Temp/H0_<t>.txt and Temp/Last_<t>.txt and
+// the progress lines of every task.
+//
+// Memory: a task reserves its buffers from the budget before taking them and waits, helping
+// others, while they do not fit. Stops the run, with a message, before any work when a species
+// pair has 2^31 node pairs or more or cannot fit the budget even alone; as soon as the scores
+// measured so far show that the family's scores will not fit (suggesting a --maxveclen); and
+// when memory runs out all the same. Stops after the batch in progress when a task's prior
+// sums to 0 ("element-wise division: division by zero"). Every stop ends the run with status 1.
+void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
-                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores,
-                        IterateForm form = IterateForm::switchToDense);
+                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ constexpr const char* kSizeAfter = "size after: ";
 // Calls f(key, value&) for every present key, in ascending key order.
 template <typename F>
 void forEachPresent(ScoreVector& R, const VecBool& flags, F f) {
-  double* values = R.M.memptr();
+  double* values = R.values();
   const std::size_t n = flags.size();
   for (std::size_t k = 0; k < n; ++k)
     if (flags[k]) f(k, values[k]);
@@ -69,9 +70,9 @@ float orderStatistic(ScoreVector& R, const VecBool& flags, std::size_t pos) {
 }  // namespace
 
 void fillScoreVector(ScoreVector& R, VecBool& finalVecMembership) {
-  const std::size_t n = R.M.n_elem;
+  const std::size_t n = R.elements();
   finalVecMembership.assign(n, false);
-  const double* values = R.M.memptr();
+  const double* values = R.values();
   std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     if (values[k] > kFloor) {
@@ -125,16 +126,117 @@ void getSubscripts(int key, int N1, int N2, int& c, int& r) {
   r = static_cast<int>(key % N2);
 }
 
-void readMatchScores(const ScoreVector& R, const VecBool& finalVecMembership,
-                     const VecInt& idxList1, const VecInt& idxList2, PairTable& matchScores) {
-  const int N1 = static_cast<int>(idxList1.size()), N2 = static_cast<int>(idxList2.size());
-  const double* values = R.M.memptr();
-  const std::size_t n = finalVecMembership.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!finalVecMembership[k]) continue;
-    int c = 0, r = 0;
-    getSubscripts(static_cast<int>(k), N1, N2, c, r);
-    addPair(matchScores, idxList1[static_cast<std::size_t>(c)],
-            idxList2[static_cast<std::size_t>(r)], values[k]);
+std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1) {
+  return count * (sizeof(std::uint32_t) + sizeof(double)) + (N1 + 1) * sizeof(std::size_t);
+}
+
+void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out) {
+  const std::size_t N1 = R.cols, N2 = R.rows;
+  out.count = R.size;
+  out.colStart.assign(N1 + 1, 0);
+  out.rows = BigBuffer(R.size * sizeof(std::uint32_t));
+  std::uint32_t* rows = out.rows.as<std::uint32_t>();
+  double* values = R.values();
+  std::size_t kept = 0;
+  // Key N2 * c + r walked column by column (what getSubscripts splits). A kept value moves to
+  // a position at or before its own, so packing in place is safe.
+  for (std::size_t c = 0, k = 0; c < N1; ++c) {
+    for (std::size_t r = 0; r < N2; ++r, ++k) {
+      if (!finalVecMembership[k]) continue;
+      rows[kept] = static_cast<std::uint32_t>(r);
+      values[kept++] = values[k];
+    }
+    out.colStart[c + 1] = kept;
   }
+  R.storage.shrink(kept * sizeof(double));
+  out.values = std::move(R.storage);
+  R.rows = R.cols = R.size = 0;
+  finalVecMembership = VecBool();
+}
+
+namespace {
+// Reads a task's scores front to back, returning what it has read to the system.
+struct TaskReader {
+  TaskScores* scores = nullptr;
+  const VecInt* partners = nullptr;  // idxList2 of the task
+  std::size_t readUpTo = 0;          // scores read
+  std::size_t releasedAt = 0;
+
+  void releaseRead() {
+    constexpr std::size_t kStep = std::size_t{1} << 21;
+    if (readUpTo - releasedAt < kStep / sizeof(std::uint32_t)) return;
+    scores->rows.releaseFront(readUpTo * sizeof(std::uint32_t));
+    scores->values.releaseFront(readUpTo * sizeof(double));
+    releasedAt = readUpTo;
+  }
+};
+}  // namespace
+
+void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>& workList,
+                     int nodeCount, PairTable& matchScores) {
+  const std::size_t n = static_cast<std::size_t>(nodeCount);
+  // For every node, the tasks that hold it as a first-species node, in work-list order, and
+  // its local index there.
+  std::vector<std::size_t> ownStart(n + 1, 0);
+  for (const worklist& task : workList)
+    for (int node : task.idxList1) ++ownStart[static_cast<std::size_t>(node) + 1];
+  for (std::size_t i = 0; i < n; ++i) ownStart[i + 1] += ownStart[i];
+  struct Owner {
+    int task;
+    int local;
+  };
+  std::vector<Owner> owners(ownStart[n]);
+  std::vector<std::size_t> next(ownStart.begin(), ownStart.end() - 1);
+  for (std::size_t t = 0; t < workList.size(); ++t)
+    for (std::size_t c = 0; c < workList[t].idxList1.size(); ++c)
+      owners[next[static_cast<std::size_t>(workList[t].idxList1[c])]++] =
+          Owner{static_cast<int>(t), static_cast<int>(c)};
+
+  std::vector<TaskReader> readers(tasks.size());
+  std::size_t total = 0;
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    readers[t].scores = &tasks[t];
+    readers[t].partners = &workList[t].idxList2;
+    total += tasks[t].count;
+  }
+
+  std::vector<PairEntry>& entries = matchScores.entries;
+  entries.clear();
+  entries.shrink_to_fit();
+  entries.reserve(total);
+  adviseHugePages(entries.data(), total * sizeof(PairEntry));
+  matchScores.rowStart.assign(n + 1, 0);
+  auto bySecond = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t rowBegin = entries.size();
+    for (std::size_t o = ownStart[i]; o < ownStart[i + 1]; ++o) {
+      TaskReader& reader = readers[static_cast<std::size_t>(owners[o].task)];
+      const TaskScores& scores = *reader.scores;
+      if (scores.count == 0) continue;
+      const std::uint32_t* rows = scores.rows.as<std::uint32_t>();
+      const double* values = scores.values.as<double>();
+      const std::size_t local = static_cast<std::size_t>(owners[o].local);
+      for (std::size_t e = scores.colStart[local]; e < scores.colStart[local + 1]; ++e)
+        entries.push_back(PairEntry{static_cast<int>(i), (*reader.partners)[rows[e]], values[e]});
+      reader.readUpTo = scores.colStart[local + 1];
+      reader.releaseRead();
+    }
+    // Rows from several tasks interleave when species' identifiers do; a key met twice keeps
+    // the later task's value.
+    const auto rowFirst = entries.begin() + static_cast<std::ptrdiff_t>(rowBegin);
+    const auto notAscending = [](const PairEntry& a, const PairEntry& b) {
+      return a.second >= b.second;
+    };
+    if (std::adjacent_find(rowFirst, entries.end(), notAscending) != entries.end()) {
+      std::stable_sort(rowFirst, entries.end(), bySecond);
+      auto out = rowFirst;
+      for (auto it = rowFirst; it != entries.end(); ++it) {
+        if (it + 1 != entries.end() && (it + 1)->second == it->second) continue;
+        *out++ = *it;
+      }
+      entries.erase(out, entries.end());
+    }
+    matchScores.rowStart[i + 1] = entries.size();
+  }
+  for (TaskScores& scores : tasks) scores = TaskScores();
 }

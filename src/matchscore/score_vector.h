@@ -9,16 +9,37 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include <armadillo>
+#include <vector>
 
+#include "common/big_buffer.h"
 #include "common/pair_table.h"
 #include "common/types.h"
+#include "matchscore/worklist.h"
 
 struct ScoreVector {
-  arma::Mat<double> M;   // N2 x N1; the value of a present key is M's entry at that position
+  BigBuffer storage;     // M, N2 x N1 column-major; a present key's value is M's entry there
+  std::size_t rows = 0;  // N2
+  std::size_t cols = 0;  // N1
   std::size_t size = 0;  // number of present keys
+
+  double* values() const { return storage.as<double>(); }
+  std::size_t elements() const { return rows * cols; }
 };
+
+// One task's kept match scores in key order: for every node c of the first species (local
+// index), its partners' local indices in the second species, ascending, with their scores.
+// 12 bytes a score; the merge into the match-score table reads it once, front to back.
+struct TaskScores {
+  std::vector<std::size_t> colStart;  // N1 + 1 offsets
+  BigBuffer rows;                      // std::uint32_t per score
+  BigBuffer values;                    // double per score
+  std::size_t count = 0;
+};
+
+// Bytes a TaskScores of `count` scores over N1 first-species nodes holds.
+std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1);
 
 // Marks every entry of R.M above 1e-9 present (finalVecMembership sized N1 * N2) and counts them.
 void fillScoreVector(ScoreVector& R, VecBool& finalVecMembership);
@@ -35,7 +56,15 @@ void normalizeR_byL1norm(ScoreVector& R, VecBool& finalVecMembership);
 // Splits a key into column c = key / N2 and row r = key % N2.
 void getSubscripts(int key, int N1, int N2, int& c, int& r);
 
-// Appends every present entry as (idxList1[c], idxList2[r], value) to matchScores, in key
-// order (the table is finalized by the caller once every task has been merged).
-void readMatchScores(const ScoreVector& R, const VecBool& finalVecMembership,
-                     const VecInt& idxList1, const VecInt& idxList2, PairTable& matchScores);
+// Moves every present entry of R, in key order, into the task's scores `out` (rows r and
+// values, grouped by column c); R is empty afterwards. The values are packed into R's own
+// storage, so the move takes no memory beyond the row indices.
+void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out);
+
+// Builds the finalized matchScores (key order, rows for nodes 0 .. nodeCount - 1) from the
+// scores of every task (tasks[t] for workList[t]), keyed (idxList1[c], idxList2[r]); a key
+// met in two tasks keeps the later task's value. Each task's scores are released as they are
+// read, so the table and what is left of the tasks' scores never hold much more than the
+// table alone.
+void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>& workList,
+                     int nodeCount, PairTable& matchScores);

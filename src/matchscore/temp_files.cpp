@@ -80,17 +80,20 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
 
 void writematrix(const std::vector<matrix>& entries, const std::string& file) {
   TextSink sink(file);
+  if (!sink.isOpen()) return;  // no Temp directory: nothing to format
   for (const matrix& m : entries) {
     appendEntry(sink.text(), m.row, m.col, m.value);
     sink.lineDone();
   }
 }
 
-void writeMatrixAbove(const arma::Mat<double>& M, double floor, const std::string& file) {
+void writeMatrixAbove(const double* M, std::size_t rows, std::size_t cols, double floor,
+                      const std::string& file) {
   TextSink sink(file);
-  for (arma::uword u = 0; u < M.n_cols; ++u) {
-    const double* column = M.colptr(u);
-    for (arma::uword j = 0; j < M.n_rows; ++j) {
+  if (!sink.isOpen()) return;
+  for (std::size_t u = 0; u < cols; ++u) {
+    const double* column = M + u * rows;
+    for (std::size_t j = 0; j < rows; ++j) {
       if (!(column[j] > floor)) continue;
       appendEntry(sink.text(), static_cast<int>(j), static_cast<int>(u), column[j]);
       sink.lineDone();

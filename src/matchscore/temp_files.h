@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <armadillo>
+#include <cstddef>
 
 #include "common/types.h"
 #include "matchscore/worklist.h"
@@ -29,6 +29,8 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
 // Writes one line "row col value" per record, in list order.
 void writematrix(const std::vector<matrix>& entries, const std::string& file);
 
-// Writes, in the writematrix layout, every entry of M above `floor` column by column (rows
-// ascending within a column), streaming from M instead of building the record list.
-void writeMatrixAbove(const arma::Mat<double>& M, double floor, const std::string& file);
+// Writes, in the writematrix layout, every entry above `floor` of the rows x cols matrix M
+// (column-major) column by column (rows ascending within a column), streaming from M instead
+// of building the record list.
+void writeMatrixAbove(const double* M, std::size_t rows, std::size_t cols, double floor,
+                      const std::string& file);

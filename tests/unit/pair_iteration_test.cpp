@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,11 +22,11 @@ using testing::ExitedWithCode;
 using testing::HasSubstr;
 
 namespace {
-// A random family of three species (sizes 30, 40, 25; nodes interleaved in identifier order,
-// so the species' dense indices alternate), with random networks and a sparse prior that
-// keys some pairs with the second species' node first.
+// A random family (by default three species of sizes 30, 40, 25; nodes interleaved in
+// identifier order, so the species' dense indices alternate), with random networks and a
+// sparse prior that keys some pairs with the second species' node first.
 struct Family {
-  VecStr spList = {"A", "B", "C"};
+  VecStr spList;
   VecStr idList;
   VecInt idx2sp;
   PairTable intxns, blastScores;
@@ -29,19 +34,24 @@ struct Family {
   std::vector<blastscore> blastscoreList;
 };
 
-Family randomFamily(unsigned seed) {
+Family randomFamily(unsigned seed, const std::vector<int>& sizes = {30, 40, 25}) {
   Family f;
   std::mt19937 rng(seed);
-  const int sizes[3] = {30, 40, 25};
-  std::vector<VecInt> members(3);
-  for (int sp = 0, made[3] = {0, 0, 0}; made[0] + made[1] + made[2] < 95;) {
-    sp = static_cast<int>(rng() % 3);
+  const std::size_t S = sizes.size();
+  int all = 0;
+  for (std::size_t sp = 0; sp < S; ++sp) {
+    f.spList.push_back(std::string(1, static_cast<char>('A' + sp)));
+    all += sizes[sp];
+  }
+  std::vector<VecInt> members(S);
+  for (std::vector<int> made(S, 0); static_cast<int>(f.idx2sp.size()) < all;) {
+    const std::size_t sp = rng() % S;
     if (made[sp] == sizes[sp]) continue;
-    members[static_cast<std::size_t>(sp)].push_back(static_cast<int>(f.idx2sp.size()));
-    f.idx2sp.push_back(sp);
+    members[sp].push_back(static_cast<int>(f.idx2sp.size()));
+    f.idx2sp.push_back(static_cast<int>(sp));
     ++made[sp];
   }
-  for (std::size_t i = 0; i < f.idx2sp.size(); ++i) f.idList.push_back("n" + std::to_string(100 + i));
+  for (std::size_t i = 0; i < f.idx2sp.size(); ++i) f.idList.push_back("n" + std::to_string(1000 + i));
   for (const VecInt& m : members) {
     for (std::size_t e = 0; e < m.size(); ++e) {
       int a = m[rng() % m.size()], b = m[rng() % m.size()];
@@ -49,8 +59,8 @@ Family randomFamily(unsigned seed) {
       addPair(f.intxns, a, b, 1.0);
     }
   }
-  for (std::size_t s1 = 0; s1 < 3; ++s1)
-    for (std::size_t s2 = s1 + 1; s2 < 3; ++s2)
+  for (std::size_t s1 = 0; s1 < S; ++s1)
+    for (std::size_t s2 = s1 + 1; s2 < S; ++s2)
       for (int u : members[s1]) {
         if (rng() % 6 != 0) continue;  // a sparse prior: X starts sparse and fills in later
         const int v = members[s2][rng() % members[s2].size()];
@@ -70,19 +80,41 @@ struct Outcome {
   std::string nonzeroLines;  // the " Amount of Nonzero :" lines, in order (one thread)
 };
 
-Outcome run(const Family& f, int K, double alpha, int maxveclen, int threads, IterateForm form) {
+IterationSettings settingsOf(int K, double alpha, int maxveclen, int threads,
+                              IterateForm form = IterateForm::switchToDense) {
+  IterationSettings s;
+  s.K = K;
+  s.alpha = alpha;
+  s.maxveclen = maxveclen;
+  s.threads = threads;
+  s.form = form;
+  return s;
+}
+
+Outcome run(const Family& f, const IterationSettings& settings) {
   Outcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  computeMatchScores(K, alpha, maxveclen, threads, f.spList, f.idList, f.workList,
-                     f.blastscoreList, r.scores, form);
+  computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, r.scores);
   std::fflush(stdout);
   std::istringstream out(testing::internal::GetCapturedStdout());
   testing::internal::GetCapturedStderr();
   for (std::string line; std::getline(out, line);)
     if (line.find(" Amount of Nonzero :") != std::string::npos) r.nonzeroLines += line + "\n";
-  finalizePairs(r.scores, static_cast<int>(f.idList.size()));
   return r;
+}
+
+Outcome run(const Family& f, int K, double alpha, int maxveclen, int threads, IterateForm form) {
+  return run(f, settingsOf(K, alpha, maxveclen, threads, form));
+}
+
+// Lines of several tasks interleave in any order.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 void expectSameScores(const PairTable& a, const PairTable& b, double relative) {
@@ -115,8 +147,12 @@ TEST(PairIteration, DenseIterateEqualsAllSparseUpToRounding) {
   }
 }
 
-TEST(PairIteration, ScoresDoNotDependOnTheThreadCount) {
+TEST(PairIteration, ScoresDoNotDependOnThreadsKernelOrMemory) {
   const Family f = randomFamily(5);
+  const std::vector<std::uint64_t> needs =
+      taskMemoryNeeds(f.workList, f.blastscoreList, f.idList.size());
+  // Room for the largest task alone and the scores: the others wait, helping it.
+  const std::uint64_t oneAtATime = *std::max_element(needs.begin(), needs.end()) + (1 << 20);
   for (int maxveclen : {-1, 60}) {
     SCOPED_TRACE(maxveclen);
     const Outcome one = run(f, 6, 0.8, maxveclen, 1, IterateForm::switchToDense);
@@ -124,6 +160,18 @@ TEST(PairIteration, ScoresDoNotDependOnTheThreadCount) {
       SCOPED_TRACE(threads);
       expectSameScores(run(f, 6, 0.8, maxveclen, threads, IterateForm::switchToDense).scores,
                        one.scores, 0);
+      IterationSettings waiting = settingsOf(6, 0.8, maxveclen, threads);
+      waiting.memoryBudget = oneAtATime;
+      const Outcome r = run(f, waiting);
+      expectSameScores(r.scores, one.scores, 0);
+      EXPECT_EQ(sortedLines(r.nonzeroLines), sortedLines(one.nonzeroLines));
+    }
+    for (DenseKernel kernel : {DenseKernel::portable, DenseKernel::avx2, DenseKernel::avx512}) {
+      if (!denseKernelRuns(kernel)) continue;
+      SCOPED_TRACE(denseKernelName(kernel));
+      IterationSettings s = settingsOf(6, 0.8, maxveclen, 2);
+      s.kernel = kernel;
+      expectSameScores(run(f, s).scores, one.scores, 0);
     }
   }
 }
@@ -165,8 +213,8 @@ TEST(PairIterationDeathTest, StopsOnAPriorSummingToZeroOrATooLargePair) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
     PairTable scores;
-    EXPECT_EXIT(computeMatchScores(3, 0.5, -1, threads, f.spList, f.idList, f.workList,
-                                   f.blastscoreList, scores),
+    EXPECT_EXIT(computeMatchScores(settingsOf(3, 0.5, -1, threads), f.spList, f.idList,
+                                   f.workList, f.blastscoreList, scores),
                 ExitedWithCode(1), testing::EndsWith("\nelement-wise division: division by zero\n"));
   }
 
@@ -176,8 +224,76 @@ TEST(PairIterationDeathTest, StopsOnAPriorSummingToZeroOrATooLargePair) {
   huge[0].numNodes1 = 46341;  // 46341^2 = 2147488281 >= 2^31
   huge[0].numNodes2 = 46341;
   PairTable scores;
-  EXPECT_EXIT(computeMatchScores(3, 0.5, -1, 1, f.spList, f.idList, huge, f.blastscoreList, scores),
+  EXPECT_EXIT(computeMatchScores(settingsOf(3, 0.5, -1, 1), f.spList, f.idList, huge,
+                                 f.blastscoreList, scores),
               ExitedWithCode(1),
               testing::Eq("Error: species A (46341 nodes) and C (46341 nodes): 2147488281 node "
                           "pairs reach 2^31, more than one task can hold\n"));
+}
+
+TEST(PairIterationDeathTest, StopsBeforeMemoryRunsOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A task that cannot fit even alone stops the run before any work.
+  const Family f = randomFamily(7);
+  IterationSettings tiny = settingsOf(6, 0.5, -1, 2);
+  tiny.memoryBudget = 512 << 10;
+  PairTable scores;
+  EXPECT_EXIT(computeMatchScores(tiny, f.spList, f.idList, f.workList, f.blastscoreList, scores),
+              ExitedWithCode(1),
+              testing::Eq("Error: species A (30 nodes) and B (40 nodes): computing their match "
+                          "scores needs 1.0 MiB of memory, but only 512 KiB is available\n"));
+
+  // Twelve species: every task fits, but the scores of the first one show that the family's
+  // would not; the suggested --maxveclen then fits.
+  const Family g = randomFamily(9, std::vector<int>(12, 100));
+  IterationSettings all = settingsOf(6, 0.5, -1, 1);
+  all.memoryBudget = 4 << 20;
+  EXPECT_EXIT(computeMatchScores(all, g.spList, g.idList, g.workList, g.blastscoreList, scores),
+              ExitedWithCode(1),
+              testing::EndsWith("\nError: the match scores of this family need about 5.7 MiB "
+                                "of memory (about 372966 scores), more than the 4.0 MiB "
+                                "available; keep fewer scores per species pair with "
+                                "--maxveclen (for example --maxveclen 3600)\n"));
+  IterationSettings fewer = all;
+  fewer.maxveclen = 3600;
+  fewer.threads = 3;
+  const Outcome r = run(g, fewer);
+  EXPECT_GT(r.scores.entries.size(), 66u * 3000);
+  EXPECT_LE(r.scores.entries.size(), 66u * 3601);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TANDREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TANDREL_SANITIZED 1
+#endif
+#endif
+
+TEST(PairIterationDeathTest, ReportsMemoryThatRunsOutAllTheSame) {
+#ifdef TANDREL_SANITIZED
+  GTEST_SKIP() << "sanitizers need an unlimited address space";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The budget is not consulted, but the address space ends before the dense buffers fit.
+  const Family f = randomFamily(3, {1500, 1500});
+  IterationSettings s = settingsOf(2, 0.5, -1, 1, IterateForm::allDense);
+  s.memoryBudget = std::uint64_t{1} << 40;
+  PairTable scores;
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        unsigned long long kb = 0;
+        while (status >> key && key != "VmSize:") {}
+        status >> kb;
+        limit.rlim_cur = static_cast<rlim_t>((kb << 10) + (24 << 20));
+        setrlimit(RLIMIT_AS, &limit);
+        computeMatchScores(s, f.spList, f.idList, f.workList, f.blastscoreList, scores);
+      },
+      ExitedWithCode(1),
+      testing::EndsWith("\nError: out of memory while computing the match scores of A and B\n"));
+#endif
 }

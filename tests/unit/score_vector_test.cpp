@@ -12,12 +12,14 @@ using testing::ElementsAre;
 namespace {
 // A score vector over an N2 x N1 matrix holding `values` at keys 0, 1, 2, ...; the other
 // positions hold values of at most 1e-9, which are never present.
-ScoreVector vectorOf(const std::vector<double>& values, arma::uword N2, arma::uword N1,
+ScoreVector vectorOf(const std::vector<double>& values, std::size_t N2, std::size_t N1,
                      VecBool& flags) {
   ScoreVector R;
-  R.M.zeros(N2, N1);
-  R.M(N2 * N1 - 1) = -5;  // negative: never present
-  for (std::size_t k = 0; k < values.size(); ++k) R.M(k) = values[k];
+  R.rows = N2;
+  R.cols = N1;
+  R.storage = BigBuffer(N2 * N1 * sizeof(double));
+  R.values()[N2 * N1 - 1] = -5;  // negative: never present
+  for (std::size_t k = 0; k < values.size(); ++k) R.values()[k] = values[k];
   fillScoreVector(R, flags);
   return R;
 }
@@ -25,7 +27,7 @@ ScoreVector vectorOf(const std::vector<double>& values, arma::uword N2, arma::uw
 std::vector<double> present(const ScoreVector& R, const VecBool& flags) {
   std::vector<double> out;
   for (std::size_t k = 0; k < flags.size(); ++k)
-    if (flags[k]) out.push_back(R.M(k));
+    if (flags[k]) out.push_back(R.values()[k]);
   return out;
 }
 }  // namespace
@@ -80,8 +82,8 @@ TEST(ScoreVector, NormalizeDividesByL1NormAndDropsTinyEntries) {
   normalizeR_byL1norm(R, flags);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "size before: 2 size after: 1\n");
   EXPECT_THAT(flags, ElementsAre(true, false, false, false));
-  EXPECT_LT(R.M(0), 1.0);
-  EXPECT_GT(R.M(0), 0.999999);
+  EXPECT_LT(R.values()[0], 1.0);
+  EXPECT_GT(R.values()[0], 0.999999);
   EXPECT_EQ(R.size, 1u);
 
   R = vectorOf({}, 2, 2, flags);
@@ -96,21 +98,28 @@ TEST(ScoreVector, KeysSplitIntoColumnAndRowAndMergeUnderNodePairs) {
   EXPECT_EQ(c, 2);
   EXPECT_EQ(r, 1);
 
-  // N2 = 2 (second species nodes 5, 7), N1 = 3 (first species nodes 0, 2, 4).
+  // Task 0: N2 = 2 (second species nodes 5, 7), N1 = 3 (first species nodes 0, 2, 4).
+  // Task 1: first species again, second species nodes 1, 6 (N2 = 2), so the rows of nodes
+  // 0, 2 and 4 take partners from both tasks, interleaved in identifier order.
+  std::vector<worklist> work(2);
+  work[0].idxList1 = work[1].idxList1 = {0, 2, 4};
+  work[0].idxList2 = {5, 7};
+  work[1].idxList2 = {1, 6};
+  std::vector<TaskScores> tasks(2);
   VecBool flags;
   ScoreVector R = vectorOf({0.5, 0, 0, 0.25, 0.125}, 2, 3, flags);
+  readMatchScores(R, flags, tasks[0]);
+  EXPECT_EQ(R.size, 0u);
+  EXPECT_EQ(tasks[0].count, 3u);
+  R = vectorOf({0, 0.75, 0.375}, 2, 3, flags);
+  readMatchScores(R, flags, tasks[1]);
   PairTable scores;
-  addPair(scores, 2, 7, 9.0);  // merged earlier: the task's value replaces it
-  readMatchScores(R, flags, {0, 2, 4}, {5, 7}, scores);
-  finalizePairs(scores, 8);
-  ASSERT_EQ(scores.entries.size(), 3u);
-  EXPECT_EQ(scores.entries[0].first, 0);
-  EXPECT_EQ(scores.entries[0].second, 5);
-  EXPECT_EQ(scores.entries[0].value, 0.5);
-  EXPECT_EQ(scores.entries[1].first, 2);
-  EXPECT_EQ(scores.entries[1].second, 7);
-  EXPECT_EQ(scores.entries[1].value, 0.25);
-  EXPECT_EQ(scores.entries[2].first, 4);
-  EXPECT_EQ(scores.entries[2].second, 5);
-  EXPECT_EQ(scores.entries[2].value, 0.125);
+  mergeTaskScores(tasks, work, 8, scores);
+  std::string merged;
+  for (const PairEntry& e : scores.entries)
+    merged += std::to_string(e.first) + "," + std::to_string(e.second) + "=" +
+              std::to_string(e.value) + " ";
+  EXPECT_EQ(merged, "0,5=0.500000 0,6=0.750000 2,1=0.375000 2,7=0.250000 4,5=0.125000 ");
+  EXPECT_EQ(scores.rowStart, (std::vector<std::size_t>{0, 2, 2, 4, 4, 5, 5, 5, 5}));
+  EXPECT_EQ(*findPair(scores, 2, 1), 0.375);
 }

@@ -1,0 +1,130 @@
+#include "matchscore/task_board.h"
+
+TaskBoard::TaskBoard(int threads, std::uint64_t budget)
+    : slots_(static_cast<std::size_t>(threads > 0 ? threads : 1)), budget_(budget) {}
+
+bool TaskBoard::takePanel(int preferred, int& slot, std::size_t& panel, Slot& copy) {
+  const int n = static_cast<int>(slots_.size());
+  for (int k = 0; k < n; ++k) {
+    const int s = (preferred + k) % n;
+    Slot& open = slots_[static_cast<std::size_t>(s)];
+    if (open.phase == 0 || open.next >= open.total) continue;
+    slot = s;
+    panel = open.next++;
+    copy = open;
+    return true;
+  }
+  return false;
+}
+
+void TaskBoard::workPanel(std::unique_lock<std::mutex>& hold, int slot, std::size_t panel,
+                          const Slot& copy) {
+  hold.unlock();
+  unsigned long long count = 0;
+  if (copy.phase == 1)
+    runPhaseOne(*copy.step, panel);
+  else
+    count = runPhaseTwo(*copy.step, panel, copy.lastStep);
+  hold.lock();
+  Slot& s = slots_[static_cast<std::size_t>(slot)];
+  s.nonzero += count;
+  if (++s.done == s.total || (stopped_ && s.done == s.next)) changed_.notify_all();
+}
+
+void TaskBoard::helpOnce(std::unique_lock<std::mutex>& hold, int preferred) {
+  int slot = 0;
+  std::size_t panel = 0;
+  Slot copy;
+  if (!stopped_ && takePanel(preferred, slot, panel, copy))
+    workPanel(hold, slot, panel, copy);
+  else
+    changed_.wait(hold);
+}
+
+unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phase,
+                                       bool lastStep) {
+  std::unique_lock<std::mutex> hold(lock_);
+  Slot& own = slots_[static_cast<std::size_t>(slot)];
+  own.step = &step;
+  own.phase = phase;
+  own.lastStep = lastStep;
+  own.total = phase == 1 ? phaseOnePanels(step) : phaseTwoPanels(step);
+  own.next = own.done = 0;
+  own.nonzero = 0;
+  changed_.notify_all();
+  while (own.done < own.total) {
+    if (stopped_) {
+      own.total = own.next;  // hand out nothing more; wait for the panels taken
+      if (own.done == own.total) break;
+      changed_.wait(hold);
+      continue;
+    }
+    helpOnce(hold, slot);
+  }
+  own.phase = 0;
+  own.step = nullptr;
+  return own.nonzero;
+}
+
+bool TaskBoard::reserve(std::uint64_t bytes) {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (!stopped_) {
+    if (reserved_ + scores_ + bytes <= budget_) {
+      reserved_ += bytes;
+      return true;
+    }
+    // Only running tasks give memory back; with none, waiting would never end.
+    if (reserved_ == 0) return false;
+    helpOnce(hold, 0);
+  }
+  return false;
+}
+
+void TaskBoard::release(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  reserved_ -= bytes;
+  changed_.notify_all();
+}
+
+void TaskBoard::chargeScores(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  scores_ += bytes;
+}
+
+std::uint64_t TaskBoard::scoreBytes() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return scores_;
+}
+
+std::uint64_t TaskBoard::reservedBytes() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return reserved_;
+}
+
+void TaskBoard::finishTask() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++finished_;
+  changed_.notify_all();
+}
+
+void TaskBoard::helpUntilFinished(int tasks) {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (finished_ < tasks && !stopped_) helpOnce(hold, 0);
+}
+
+void TaskBoard::stop(const std::string& message) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!stopped_) message_ = message;
+  stopped_ = true;
+  changed_.notify_all();
+}
+
+bool TaskBoard::stopped() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return stopped_;
+}
+
+std::string TaskBoard::stopMessage() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return message_;
+}

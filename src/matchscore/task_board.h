@@ -1,0 +1,77 @@
+// What the threads of the per-pair region share besides the match scores: the panels of every
+// running dense step, open to any thread that has nothing else to do, the memory budget that
+// tasks reserve their buffers from, and the request to stop the region.
+//
+// A thread with no task in a batch, done with its task or waiting for memory takes panels of
+// other tasks' steps, so a batch with fewer running tasks than threads still keeps every
+// thread busy. Panels give the same bytes whichever thread computes them (dense_step.h).
+// Everything here is guarded by one mutex; panel work runs outside it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "matchscore/dense_step.h"
+
+class TaskBoard {
+ public:
+  // `threads` slots for running steps; `budget` bytes for task buffers and gathered scores.
+  TaskBoard(int threads, std::uint64_t budget);
+
+  // Runs one phase (1 or 2) of `step` of the thread owning `slot`: opens its panels to every
+  // thread, works on them (and on others' panels while its own are all taken) and returns
+  // when all are done, with the summed non-zero count of phase two. After stop() it returns
+  // once the panels already taken are done.
+  unsigned long long runPhase(int slot, const DenseStep& step, int phase, bool lastStep);
+
+  // Reserves `bytes` of the budget, helping other tasks while it must wait for running tasks
+  // to release theirs. False (nothing reserved) when it cannot fit even with nothing else
+  // reserved, or after stop().
+  bool reserve(std::uint64_t bytes);
+  void release(std::uint64_t bytes);
+  // Gathered match scores: charged for good against the budget.
+  void chargeScores(std::uint64_t bytes);
+  std::uint64_t budget() const { return budget_; }
+  // Bytes of gathered scores and of reservations (a snapshot).
+  std::uint64_t scoreBytes();
+  std::uint64_t reservedBytes();
+
+  // Counts a finished task (processed, failed or abandoned).
+  void finishTask();
+  // Helps running steps until `tasks` tasks have finished in all, or stop().
+  void helpUntilFinished(int tasks);
+
+  // Asks every thread to stop; the first message is kept. Safe from any thread.
+  void stop(const std::string& message);
+  bool stopped();
+  std::string stopMessage();
+
+ private:
+  struct Slot {
+    const DenseStep* step = nullptr;
+    int phase = 0;  // 0 while no panels are open
+    bool lastStep = false;
+    std::size_t total = 0, next = 0, done = 0;
+    unsigned long long nonzero = 0;
+  };
+  // Takes an open panel, the owner's own first; false when none is open.
+  bool takePanel(int preferred, int& slot, std::size_t& panel, Slot& copy);
+  // Works the panel taken (the lock is released meanwhile).
+  void workPanel(std::unique_lock<std::mutex>& hold, int slot, std::size_t panel,
+                 const Slot& copy);
+  // Takes and works one panel, or waits for a change; call with the lock held.
+  void helpOnce(std::unique_lock<std::mutex>& hold, int preferred);
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::uint64_t budget_;
+  std::uint64_t reserved_ = 0, scores_ = 0;
+  int finished_ = 0;
+  bool stopped_ = false;
+  std::string message_;
+};
