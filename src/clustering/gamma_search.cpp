@@ -2,9 +2,11 @@
 
 #include <omp.h>
 
-#include <algorithm>
+#include <atomic>
+#include <new>
 
 #include "common/console.h"
+#include "common/fail.h"
 #include "common/sp_list.h"
 #include "driver/trace.h"
 
@@ -17,12 +19,24 @@ constexpr const char* kIdle = " Idle thread";
 constexpr const char* kTaskNo = "TaskNo.";
 constexpr double kPositionStep = 1e-20;
 
-// A thread's work buffers: every answer of the task, grouped by the owner's position.
+// A thread's work buffers: the best answers of every owner so far, best first, in slots of
+// kAnswersKept. Ranking keeps only what the leader lists keep, so a task never holds all of
+// its answers (millions at real sizes) at once.
 struct SearchWorkspace {
-  VecInt start;                // owner p's answers are [start[p], start[p + 1])
-  VecInt fill;
-  std::vector<answer> answers;
+  std::vector<answer> best;  // owner p's answers are best[p * kAnswersKept ...]
+  VecInt count;              // answers held per owner
 };
+
+// Offers an answer to an owner's list. The order is total (no two answers of one owner share
+// a position), so the kept answers and their order are those of a full sort.
+void offer(SearchWorkspace& ws, int owner, const answer& a) {
+  answer* list = ws.best.data() + static_cast<std::size_t>(owner) * kAnswersKept;
+  int& n = ws.count[static_cast<std::size_t>(owner)];
+  if (n == kAnswersKept && !struct_cmp_by_freq(a, list[kAnswersKept - 1])) return;
+  int at = n < kAnswersKept ? n++ : kAnswersKept - 1;
+  for (; at > 0 && struct_cmp_by_freq(a, list[at - 1]); --at) list[at] = list[at - 1];
+  list[at] = a;
+}
 
 const PairEntry* rowFirst(const PairTable& t, int node) {
   return static_cast<std::size_t>(node) + 1 < t.rowStart.size() ? rowBegin(t, node) : nullptr;
@@ -43,21 +57,11 @@ void rankTask(const Kestworklist& task, const std::vector<VecInt>& sp2idList,
   auto pos = [&](int node) { return position[static_cast<std::size_t>(node)]; };
   auto inSpecies = [&](int node, int sp) { return idx2sp[static_cast<std::size_t>(node)] == sp; };
 
-  ws.start.assign(nA + 1, 0);
-  for (int x : nodesA)
-    for (const PairEntry* e = rowFirst(matchScores, x); e != rowLast(matchScores, x); ++e)
-      if (inSpecies(e->second, task.secondAt)) ++ws.start[static_cast<std::size_t>(pos(x)) + 1];
-  for (int x : nodesB)
-    for (const PairEntry* e = rowFirst(matchScores, x); e != rowLast(matchScores, x); ++e)
-      if (inSpecies(e->second, task.firstAt))
-        ++ws.start[static_cast<std::size_t>(pos(e->second)) + 1];
-  for (std::size_t p = 0; p < nA; ++p) ws.start[p + 1] += ws.start[p];
-  ws.answers.resize(static_cast<std::size_t>(ws.start[nA]));
-  ws.fill.assign(ws.start.begin(), ws.start.end() - 1);
+  ws.best.resize(nA * kAnswersKept);
+  ws.count.assign(nA, 0);
   auto add = [&](int owner, int partner, double s) {
     const int pp = pos(partner);
-    ws.answers[static_cast<std::size_t>(ws.fill[static_cast<std::size_t>(owner)]++)] =
-        answer{s - pp * kPositionStep, pp};
+    offer(ws, owner, answer{s - pp * kPositionStep, pp});
   };
   for (int x : nodesA)
     for (const PairEntry* e = rowFirst(matchScores, x); e != rowLast(matchScores, x); ++e)
@@ -70,12 +74,10 @@ void rankTask(const Kestworklist& task, const std::vector<VecInt>& sp2idList,
   board.second = task.second;
   board.lists.assign(nA, leaderlist());
   for (std::size_t p = 0; p < nA; ++p) {
-    answer* b = ws.answers.data() + ws.start[p];
-    answer* e = ws.answers.data() + ws.start[p + 1];
-    if (b == e) continue;
-    answer* keep = e - b > kAnswersKept ? b + kAnswersKept : e;
-    std::partial_sort(b, keep, e, struct_cmp_by_freq);
-    board.lists[p].answers.assign(b, keep);
+    const int n = ws.count[p];
+    if (n == 0) continue;
+    const answer* list = ws.best.data() + p * kAnswersKept;
+    board.lists[p].answers.assign(list, list + n);
     board.lists[p].owner = static_cast<int>(p);
   }
 }
@@ -114,8 +116,9 @@ void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
   writeOut(text);
   if (out.size() < tasks.size()) out.resize(tasks.size());
 
+  std::atomic<bool> outOfMemory{false};
 #pragma omp parallel num_threads(threadCount) default(none) \
-    shared(tasks, sp2idList, matchScores, idx2sp, position, out) firstprivate(W)
+    shared(tasks, sp2idList, matchScores, idx2sp, position, out, outOfMemory) firstprivate(W)
   {
     const int t = omp_get_thread_num(), T = omp_get_num_threads();
     SearchWorkspace ws;
@@ -126,13 +129,19 @@ void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
         writeOut(kIdle + std::to_string(t) + "\n");
         continue;
       }
-      leaderboard board;
-      rankTask(tasks[static_cast<std::size_t>(k)], sp2idList, matchScores, idx2sp, position, ws,
-               board);
-      writeOut(kTaskNo + std::to_string(k) + "--");
-      DEBUGP(301);
-      out[static_cast<std::size_t>(k)] = std::move(board);
+      // No exception may leave the region: running out of memory is reported after it.
+      try {
+        leaderboard board;
+        rankTask(tasks[static_cast<std::size_t>(k)], sp2idList, matchScores, idx2sp, position,
+                 ws, board);
+        writeOut(kTaskNo + std::to_string(k) + "--");
+        DEBUGP(301);
+        out[static_cast<std::size_t>(k)] = std::move(board);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     }
   }  // the region's closing barrier: every task is stored when it ends
+  if (outOfMemory) failOutOfMemory();
   DEBUGP(302);
 }
