@@ -35,9 +35,11 @@
 // M - 1), term s of each of them follows term s of the row before, one slot a term.
 struct DenseTerms {
   std::size_t groups = 0;
+  bool far = false;                    // the panels read are larger than a core's cache
   const unsigned* length = nullptr;
   const std::size_t* start = nullptr;  // group g's first slot
   const int* idx = nullptr;            // storage position of the row to add, times 8
+                                       // (kPrefetchAhead * G more, zero, after the last)
 };
 
 struct DenseLayout {
@@ -72,6 +74,9 @@ void phaseOneAvx2(const DenseLayout& layout, std::size_t p);
 unsigned long long phaseTwoAvx2(const DenseLayout& layout, std::size_t q, bool weighNext);
 void phaseOneAvx512(const DenseLayout& layout, std::size_t p);
 unsigned long long phaseTwoAvx512(const DenseLayout& layout, std::size_t q, bool weighNext);
+
+// Term slots a far panel's rows are asked for ahead of their use.
+constexpr int kPrefetchAhead = 4;
 
 // Lockstep widths: the accumulators of a group fill half of the vector registers.
 constexpr int kPortableGroup = 2;

@@ -137,49 +137,55 @@ TANDREL_INLINE void transposeStore<2>(const Pack* a, double* dst) {
 #endif
 
 // Adds `count` lockstep terms to the first M accumulators (term s of row j at idx[s * M + j]).
-template <int M>
+// With Far, each term also asks for the panel row a few terms ahead: a panel larger than the
+// core's second-level cache is read from further away, and these reads follow no pattern the
+// processor could guess.
+template <int M, bool Far>
 TANDREL_INLINE void addTerms(Pack* acc, const int*& idx, std::size_t count, const double* panel) {
   for (std::size_t s = 0; s < count; ++s, idx += M) {
 #pragma GCC unroll 8
-    for (int j = 0; j < M; ++j) acc[j] = acc[j] + load8(panel + idx[j]);
+    for (int j = 0; j < M; ++j) {
+      if (Far) __builtin_prefetch(panel + idx[j + dense_kernels::kPrefetchAhead * M]);
+      acc[j] = acc[j] + load8(panel + idx[j]);
+    }
   }
 }
 
 // The sums of one group: its rows come longest first, so rows 0 .. M - 1 are the ones still
 // running while the term index is below the length of row M - 1.
-template <int M>
+template <int M, bool Far>
 struct Staircase {
   TANDREL_INLINE static void run(Pack* acc, const unsigned* length, const int*& idx,
                                  std::size_t& done, const double* panel) {
     const std::size_t upto = length[M - 1];
-    addTerms<M>(acc, idx, upto - done, panel);
+    addTerms<M, Far>(acc, idx, upto - done, panel);
     done = upto;
-    Staircase<M - 1>::run(acc, length, idx, done, panel);
+    Staircase<M - 1, Far>::run(acc, length, idx, done, panel);
   }
 };
-template <>
-struct Staircase<0> {
+template <bool Far>
+struct Staircase<0, Far> {
   static void run(Pack*, const unsigned*, const int*&, std::size_t&, const double*) {}
 };
 
-template <int G>
+template <int G, bool Far>
 TANDREL_INLINE void groupSums(Pack* acc, const DenseTerms& terms, std::size_t group,
                               const double* panel) {
 #pragma GCC unroll 8
   for (int j = 0; j < G; ++j) acc[j] = splat(0.0);
   const int* idx = terms.idx + terms.start[group];
   std::size_t done = 0;
-  Staircase<G>::run(acc, terms.length + group * G, idx, done, panel);
+  Staircase<G, Far>::run(acc, terms.length + group * G, idx, done, panel);
 }
 
-template <int G>
-void phaseOne(const DenseLayout& L, std::size_t p) {
+template <int G, bool Far>
+void phaseOneIn(const DenseLayout& L, std::size_t p) {
   const double* panel = L.X + p * L.xPanelStride;
   const double* next = p + 1 < L.xPanels ? panel + L.xPanelStride : nullptr;
   const Pack weight = load8(L.aWeight + p * 8);  // a of the panel's 8 columns
   for (std::size_t g = 0; g < L.b.groups; ++g) {
     Pack acc[G];
-    groupSums<G>(acc, L.b, g, panel);
+    groupSums<G, Far>(acc, L.b, g, panel);
 #pragma GCC unroll 8
     for (int j = 0; j < G; ++j) acc[j] = acc[j] * weight;
     const std::size_t row = g * G;
@@ -190,8 +196,8 @@ void phaseOne(const DenseLayout& L, std::size_t p) {
   }
 }
 
-template <int G>
-unsigned long long phaseTwo(const DenseLayout& L, std::size_t q, bool weighNext) {
+template <int G, bool Far>
+unsigned long long phaseTwoIn(const DenseLayout& L, std::size_t q, bool weighNext) {
   const double* panel = L.BX + q * L.bxPanelStride;
   const double* next = q + 1 < L.bxPanels ? panel + L.bxPanelStride : nullptr;
   const Pack alpha = splat(L.alpha);
@@ -202,7 +208,7 @@ unsigned long long phaseTwo(const DenseLayout& L, std::size_t q, bool weighNext)
   LaneCount nonzero;
   for (std::size_t h = 0; h < L.a.groups; ++h) {
     Pack acc[G];
-    groupSums<G>(acc, L.a, h, panel);
+    groupSums<G, Far>(acc, L.a, h, panel);
 #pragma GCC unroll 8
     for (int j = 0; j < G; ++j) acc[j] = alpha * acc[j];
     const std::size_t col = h * G;
@@ -227,5 +233,18 @@ unsigned long long phaseTwo(const DenseLayout& L, std::size_t q, bool weighNext)
     transposeStore<G>(acc, L.X + (col / 8) * L.xPanelStride + q * 64 + col % 8);
   }
   return total(nonzero);
+}
+
+template <int G>
+void phaseOne(const DenseLayout& L, std::size_t p) {
+  if (L.b.far)
+    phaseOneIn<G, true>(L, p);
+  else
+    phaseOneIn<G, false>(L, p);
+}
+
+template <int G>
+unsigned long long phaseTwo(const DenseLayout& L, std::size_t q, bool weighNext) {
+  return L.a.far ? phaseTwoIn<G, true>(L, q, weighNext) : phaseTwoIn<G, false>(L, q, weighNext);
 }
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace {
 constexpr std::size_t kWindow = 64;  // a multiple of every lockstep width and of 8
+// Panels above this size (a core's second-level cache, less what the term lists stream
+// through it) are read with look-ahead (see DenseTerms::far).
+constexpr std::size_t kFarPanelBytes = std::size_t{768} << 10;
 
 std::size_t roundUp8(std::size_t n) { return (n + 7) / 8 * 8; }
 
@@ -66,7 +69,8 @@ void groupTerms(const Rows& rows, const std::vector<int>& order, std::size_t pad
     for (int j = 0; j < G; ++j) terms += out.length[g * G + j];
     out.start[g + 1] = out.start[g] + terms;
   }
-  out.idx.resize(out.start[groups]);
+  // Zero offsets past the last term keep the look-ahead of the last terms inside the list.
+  out.idx.assign(out.start[groups] + (dense_kernels::kPrefetchAhead + 1) * G, 0);
   for (std::size_t g = 0; g < groups; ++g) {
     // Term t of the group's row j lands after every term of the earlier steps of the stairs.
     std::size_t at = out.start[g];
@@ -80,9 +84,10 @@ void groupTerms(const Rows& rows, const std::vector<int>& order, std::size_t pad
   }
 }
 
-DenseTerms viewOf(const DenseTermLists& lists) {
+DenseTerms viewOf(const DenseTermLists& lists, std::size_t panelRows) {
   DenseTerms v;
   v.groups = lists.start.size() - 1;
+  v.far = panelRows * 8 * sizeof(double) > kFarPanelBytes;
   v.length = lists.length.data();
   v.start = lists.start.data();
   v.idx = lists.idx.data();
@@ -212,8 +217,8 @@ void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
 
   step.X = BigBuffer(L.xPanels * L.xPanelStride * sizeof(double));
   step.BX = BigBuffer(L.bxPanels * L.bxPanelStride * sizeof(double));
-  L.b = viewOf(step.bTerms);
-  L.a = viewOf(step.aTerms);
+  L.b = viewOf(step.bTerms, R8);
+  L.a = viewOf(step.aTerms, C8);
   L.bWeight = step.bWeight.data();
   L.aWeight = step.aWeight.data();
   L.hStart = step.hStart.data();
