@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -86,6 +88,13 @@ const struct option kOptions[] = {
   std::exit(1);
 }
 
+// The integer value of an option's argument as the C library's atoi reads it (the longest
+// leading numeric prefix; none reads as 0), but without wrapping: a number beyond the range of
+// a long long stays at that range's end, so "4294967299" is refused, not taken as 3.
+long long integerArgument(const char* text) {
+  return std::strtoll(text, nullptr, 10);
+}
+
 }  // namespace
 
 void usage(const std::string& message) {
@@ -118,14 +127,20 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
   while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) {
     switch (id) {
       case kPrefix: prefix = optarg; break;
-      case kK:
-        K = std::atoi(optarg);
-        if (K < 3 || K > 99) refuse("K should be between 3 and 100B");
+      case kK: {
+        const long long value = integerArgument(optarg);
+        if (value < 3 || value > 99) refuse("K should be between 3 and 100B");
+        K = static_cast<int>(value);
         break;
-      case kThreadid:
-        threadCount = std::atoi(optarg);
-        if (threadCount < 1) refuse("Bad 'threadid' option: the thread count must be 1 or more");
+      }
+      case kThreadid: {
+        const long long value = integerArgument(optarg);
+        if (value < 1 || value > kMaxThreads)
+          refuse("Bad 'threadid' option: the thread count must be between 1 and " +
+                 std::to_string(kMaxThreads));
+        threadCount = static_cast<int>(value);
         break;
+      }
       case kThresh:
         thresh = std::atof(optarg);
         if (!(thresh > 0.0 && thresh <= 10.0)) refuse("Need convg_thresh in (0,10)");
@@ -134,10 +149,12 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         alpha = std::atof(optarg);
         if (!(alpha >= 0.0 && alpha <= 1.0)) refuse("Bad 'alpha'");
         break;
-      case kMaxveclen:
-        maxveclen = std::atoi(optarg);
-        if (maxveclen < 1) refuse("Bad 'prunedvecsize' option");
+      case kMaxveclen: {
+        const long long value = integerArgument(optarg);
+        if (value < 1 || value > INT_MAX) refuse("Bad 'prunedvecsize' option");
+        maxveclen = static_cast<int>(value);
         break;
+      }
       case kScorefile: scoreFile = optarg; break;
       case kClMinPri:
         clMinPriThresh = std::atof(optarg);
@@ -149,13 +166,15 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         if (!(clMinSecThresh > 0.0 && clMinSecThresh <= 1.0))
           refuse("Bad 'cl_min_sec_thresh' option");
         break;
-      case kClMaxPerSp:
-        clMaxPerSp = std::atoi(optarg);
-        if (clMaxPerSp < 1) {
-          std::cerr << "blah: '" << optarg << "' " << clMaxPerSp << "\n";
+      case kClMaxPerSp: {
+        const long long value = integerArgument(optarg);
+        if (value < 1 || value > INT_MAX) {
+          std::cerr << "blah: '" << optarg << "' " << value << "\n";
           refuse("Bad 'cl_max_per_sp' option");
         }
+        clMaxPerSp = static_cast<int>(value);
         break;
+      }
       case kHelp: refuse("");
       case kReadstar: readStar = true; break;
       case kReverse: reverse = true; break;

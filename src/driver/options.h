@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The most worker threads --threadid accepts: far more than any machine's cores, and few
+// enough that every thread's stack fits the address space.
+constexpr int kMaxThreads = 1024;
+
 // Stores every default (the cluster file name `outFile` keeps the caller's value), then parses
 // the command line in the long-only convention: one or two dashes, "=value" or a separate
 // argument, unique prefixes, options before or after the description file, last repeat wins.

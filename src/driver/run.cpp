@@ -13,6 +13,7 @@
 #include "common/types.h"
 #include "driver/node_index.h"
 #include "driver/options.h"
+#include "driver/thread_start.h"
 #include "driver/trace.h"
 #include "input/data_description.h"
 #include "input/node_registry.h"
@@ -53,6 +54,7 @@ int runTandrel(int argc, char** argv) {
                strategy, descFile, scoreFile, readStar, reverse, outFile, threadCount);
   DEBUGP(1);
   if (outFile.empty()) failRun(kNullOutput);
+  checkThreadsStart(threadCount);
 
   // Loading: identifiers in first-seen order, tables keyed by load numbers.
   setRunStage("loading the data");

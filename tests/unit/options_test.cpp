@@ -74,6 +74,7 @@ TEST(Options, NumericArgumentsReadTheirLeadingNumber) {
   EXPECT_EQ(parse({"--cl_min_pri_thresh", "1", "d"}).pri, 1.0);
   EXPECT_EQ(parse({"--K", "3", "d"}).K, 3);
   EXPECT_EQ(parse({"--K", "99", "d"}).K, 99);
+  EXPECT_EQ(parse({"--threadid", "1024", "d"}).threads, 1024);
   EXPECT_EQ(parse({"--scorefile", "", "d"}).scoreFile, "");
 }
 
@@ -94,7 +95,15 @@ TEST(OptionsDeathTest, RefusedValuesEndWithTheirMessageAndUsage) {
       {{"--cl_min_sec_thresh", "1.01", "d"}, "Error: Bad 'cl_min_sec_thresh' option\n\n"},
       {{"--cl_max_per_sp", "0", "d"},
        "blah: '0' 0\nError: Bad 'cl_max_per_sp' option\n\nUsage: tandrel ["},
-      {{"--threadid", "0", "d"}, "Error: Bad 'threadid' option"},
+      {{"--threadid", "0", "d"},
+       "Error: Bad 'threadid' option: the thread count must be between 1 and 1024\n\n"},
+      {{"--threadid", "1025", "d"}, "Error: Bad 'threadid' option"},
+      // Values beyond the range of an int are refused, not wrapped into it.
+      {{"--K", "4294967299", "d"}, "Error: K should be between 3 and 100B\n\n"},
+      {{"--maxveclen", "4294967297", "d"}, "Error: Bad 'prunedvecsize' option\n\n"},
+      {{"--threadid", "4294967298", "d"}, "Error: Bad 'threadid' option"},
+      {{"--cl_max_per_sp", "99999999999999999999", "d"},
+       "blah: '99999999999999999999' 9223372036854775807\nError: Bad 'cl_max_per_sp' option"},
       {{"--K", "2", "--alpha", "7", "d"}, "K should be"},  // the first refusal wins
   };
   for (const Case& c : cases) {
