@@ -9,7 +9,9 @@
 
 #include "clustering/star_file.h"
 #include "common/console.h"
+#include "common/fail.h"
 #include "common/sp_list.h"
+#include "common/text_file.h"
 
 namespace {
 constexpr const char* kIdSize = "idSize:";
@@ -116,7 +118,9 @@ std::string announce_center_species(const std::string& species) {
 bool use_cached_stars(bool readStar, const std::string& starFile) {
   if (!readStar) return false;
   struct stat info;
-  return stat(starFile.c_str(), &info) == 0;
+  if (stat(starFile.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) failInput(starFile, kNotRegularFile);
+  return true;
 }
 
 void load_cached_stars(const std::string& starFile, int nOther, const StrHash2Int& id2idx,

@@ -1,5 +1,7 @@
 #include "common/text_file.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,15 @@ bool isSpace(char c) {
 }
 }  // namespace
 
+InputFile inputFileAt(const std::string& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return InputFile::missing;
+  return S_ISREG(info.st_mode) ? InputFile::regular : InputFile::notRegular;
+}
+
 bool readWholeFile(const std::string& file, std::string& text) {
   text.clear();
+  if (inputFileAt(file) != InputFile::regular) return false;
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return false;
   // One read into a buffer of the file's size; the loop covers files that grow or report no size.

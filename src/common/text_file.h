@@ -4,7 +4,20 @@
 #include <string>
 #include <string_view>
 
-// Reads the whole file into `text`; false when it cannot be opened or read.
+// What stands at an input path.
+enum class InputFile {
+  regular,     // a regular file (readable or not: reading tells)
+  missing,     // nothing
+  notRegular,  // a directory, a device, a pipe...
+};
+InputFile inputFileAt(const std::string& file);
+
+// The condition a reader reports for a path that is not a regular file it can read.
+constexpr const char* kNotRegularFile = "not a regular file (a directory?)";
+constexpr const char* kUnreadableFile = "cannot be read";
+
+// Reads the whole file into `text`; false when it cannot be opened or read, or is not a
+// regular file (the size a directory reports is no length to read).
 bool readWholeFile(const std::string& file, std::string& text);
 
 // Scans whitespace-separated tokens (C "isspace" characters) of a text.

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/text_file.h"
 #include "input/network_reader.h"
 #include "input/similarity_reader.h"
 
@@ -24,6 +25,7 @@ struct Description {
 
 // Reads the description's tokens, fills and sorts spList.
 Description readDescription(const std::string& descFile, VecStr& spList) {
+  if (inputFileAt(descFile) == InputFile::notRegular) failInput(descFile, kNotRegularFile);
   std::ifstream in(descFile);
   if (!in) failInput(descFile, "cannot open the data-description file");
   Description d;

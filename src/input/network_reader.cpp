@@ -6,7 +6,12 @@
 int readIntxnFile(const std::string& file, const std::string& species, NodeRegistry& nodes,
                   PairTable& intxns) {
   std::string text;
-  if (!readWholeFile(file, text)) failInput(file, "cannot open the network file");
+  switch (inputFileAt(file)) {
+    case InputFile::missing: failInput(file, "cannot open the network file");
+    case InputFile::notRegular: failInput(file, kNotRegularFile);
+    case InputFile::regular: break;
+  }
+  if (!readWholeFile(file, text)) failInput(file, kUnreadableFile);
   TokenScanner tokens{text};
   std::string_view a, b, third;
   // A file ending right on its third token holds no record and no line break after the header.

@@ -1,5 +1,6 @@
 #include "input/similarity_reader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/console.h"
@@ -13,8 +14,14 @@ constexpr const char* kNamesOnlyAnnouncement = "blast file: (for reading protein
 
 int readSimilarity(const std::string& file, const std::string& species1,
                    const std::string& species2, NodeRegistry& nodes, PairTable* scores) {
+  // A missing similarity file contributes nothing; anything else at its path must be readable.
+  switch (inputFileAt(file)) {
+    case InputFile::missing: return 0;
+    case InputFile::notRegular: failInput(file, kNotRegularFile);
+    case InputFile::regular: break;
+  }
   std::string text;
-  if (!readWholeFile(file, text)) return 0;
+  if (!readWholeFile(file, text)) failInput(file, kUnreadableFile);
   int count = 0;
   std::size_t lineNo = 0, pos = 0;
   while (pos < text.size()) {
@@ -34,6 +41,10 @@ int readSimilarity(const std::string& file, const std::string& species1,
     if (!parseReal(scoreText, score))
       failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +
                           "' is not a number");
+    // NaN, an infinity or a number beyond the double range would poison the whole prior.
+    if (!std::isfinite(score))
+      failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +
+                          "' is not a finite number");
     const std::string s1(id1), s2(id2);
     const int n1 = registerNode(nodes, s1, species1, file);
     const int n2 = registerNode(nodes, s2, species2, file);

@@ -95,6 +95,8 @@ TEST(ClusteringFront, CenterLineAndStarFileDecision) {
   EXPECT_TRUE(use_cached_stars(true, present));
   EXPECT_FALSE(use_cached_stars(false, present));
   EXPECT_FALSE(use_cached_stars(true, dir + "/stars_worm.txt"));
+  EXPECT_EXIT(use_cached_stars(true, dir), ExitedWithCode(1),
+              testing::Eq("Error: " + dir + ": not a regular file (a directory?)\n"));
 }
 
 TEST(ClusteringFront, LoadStopsOnUnknownIdentifier) {

@@ -147,6 +147,9 @@ TEST(LoadingDeathTest, UnusableDescriptionsStop) {
   NodeRegistry nodes;
   EXPECT_EXIT(grabSequenceData("/nonexistent/data.in", spList, nodes), ExitedWithCode(1),
               HasSubstr("/nonexistent/data.in: cannot open the data-description file"));
+  const std::string folder = scratchDir();
+  EXPECT_EXIT(grabSequenceData(folder, spList, nodes), ExitedWithCode(1),
+              HasSubstr(folder + ": not a regular file (a directory?)"));
 }
 
 TEST(LoadingDeathTest, MissingNetworkStopsAlsoWhenNamesOnly) {

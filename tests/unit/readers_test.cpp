@@ -153,6 +153,9 @@ TEST(SimilarityReaderDeathTest, MalformedLinesAndConflictsStop) {
       {"two fields", "a1 b1 5\na2 b2\n", "line 2: expected two identifiers and a score"},
       {"one field", "\na1\n", "line 2: expected two identifiers and a score"},
       {"score not a number", "a1 b1 high\n", "line 1: score 'high' is not a number"},
+      {"NaN", "a1 b1 5\na2 b2 nan\n", "line 2: score 'nan' is not a finite number"},
+      {"infinite", "a1 b1 -inf\n", "line 1: score '-inf' is not a finite number"},
+      {"past the double range", "a1 b1 1e400\n", "line 1: score '1e400' is not a finite number"},
       {"swapped columns", "a1 b1 5\nb1 a2 3\n",
        "identifier 'b1' belongs to species B, not to A"},
   };
@@ -164,4 +167,17 @@ TEST(SimilarityReaderDeathTest, MalformedLinesAndConflictsStop) {
     EXPECT_EXIT(readBlastScoresFile(file, "A", "B", nodes, scores), ExitedWithCode(1),
                 HasSubstr("Error: " + file + ": " + c.condition));
   }
+}
+
+TEST(ReadersDeathTest, APathThatIsNotARegularFileStops) {
+  // A directory where a file is expected reported a huge length and crashed the reader.
+  const std::string dir = scratchDir();
+  NodeRegistry nodes;
+  PairTable table;
+  EXPECT_EXIT(readIntxnFile(dir, "A", nodes, table), ExitedWithCode(1),
+              testing::Eq("Error: " + dir + ": not a regular file (a directory?)\n"));
+  EXPECT_EXIT(readBlastScoresFile(dir, "A", "B", nodes, table), ExitedWithCode(1),
+              testing::Eq("Error: " + dir + ": not a regular file (a directory?)\n"));
+  // A missing similarity file still contributes nothing.
+  EXPECT_EQ(readBlastScoresFile(dir + "/A-B.evals", "A", "B", nodes, table), 0);
 }
