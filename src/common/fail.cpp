@@ -11,6 +11,7 @@ namespace {
 std::mutex outputLock;
 std::string runStage = "starting";
 std::vector<std::string> openOutputs;
+StopHandler stopHandler = nullptr;
 }  // namespace
 
 void failInput(const std::string& file, const std::string& condition) {
@@ -21,8 +22,11 @@ void failRun(const std::string& message) {
   std::fflush(stdout);
   std::cerr.write(message.data(), static_cast<std::streamsize>(message.size()));
   std::cerr.flush();
+  if (stopHandler) stopHandler(message);
   std::exit(1);
 }
+
+void setStopHandler(StopHandler handler) { stopHandler = handler; }
 
 void setRunStage(const std::string& stage) {
   std::lock_guard<std::mutex> hold(outputLock);

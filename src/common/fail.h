@@ -11,6 +11,11 @@
 // then exits with 1.
 [[noreturn]] void failRun(const std::string& message);
 
+// Fuzzing harnesses run a reader many times in one process: a handler set here is called
+// instead of exiting (after the message is written) and must not return, e.g. it throws.
+using StopHandler = void (*)(const std::string& message);
+void setStopHandler(StopHandler handler);
+
 // What the run is doing now ("loading the data", ...), for the out-of-memory message.
 void setRunStage(const std::string& stage);
 
