@@ -1,0 +1,177 @@
+#include "prepare/data_folder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "common/fail.h"
+#include "common/text_sink.h"
+#include "prepare/number_text.h"
+
+namespace {
+
+constexpr const char* kNetsDir = "nets";
+constexpr const char* kDescriptionFile = "data.in";
+constexpr const char* kWorkPattern = "/.tandrel-prepare-XXXXXX";
+constexpr const char* kNotAFolder = "exists and is not a folder";
+constexpr const char* kNotEmpty =
+    "the output folder is not empty; give --force to replace its nets/ and data.in";
+constexpr const char* kNetworkHeader = "INTERACTOR_A INTERACTOR_B";
+constexpr const char* kWeightedHeader = "INTERACTOR_A INTERACTOR_B CONF_VAL";
+
+std::string systemError() { return std::strerror(errno); }
+
+// The folder being built, removed again unless the build completes.
+class WorkFolder {
+ public:
+  WorkFolder(const std::string& outDir, bool createdOutDir)
+      : outDir_(outDir), createdOutDir_(createdOutDir) {}
+  ~WorkFolder() { cleanUp(); }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  void create() {
+    std::string pattern = outDir_ + kWorkPattern;
+    if (!mkdtemp(&pattern[0])) fail(outDir_, "cannot create a working folder: " + systemError());
+    path_ = pattern;
+  }
+  const std::string& path() const { return path_; }
+  void keep() { done_ = true; }
+
+  // Cleans up first: failInput ends the process without running destructors.
+  [[noreturn]] void fail(const std::string& file, const std::string& condition) {
+    cleanUp();
+    failInput(file, condition);
+  }
+
+ private:
+  void cleanUp() {
+    if (done_) return;
+    done_ = true;
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (createdOutDir_) std::filesystem::remove(outDir_, ignored);
+  }
+
+  std::string outDir_, path_;
+  bool createdOutDir_;
+  bool done_ = false;
+};
+
+void appendId(std::string& out, const std::string& species, std::string_view id, bool prefix) {
+  if (prefix) {
+    out += species;
+    out += '|';
+  }
+  out += id;
+}
+
+// Writes `path`, which the user knows as `shownAs`, from `fill(TextSink&)`.
+template <typename Fill>
+void writeFile(WorkFolder& work, const std::string& path, const std::string& shownAs, Fill fill) {
+  TextSink sink(path);
+  if (!sink.isOpen()) work.fail(shownAs, "cannot create the file: " + systemError());
+  fill(sink);
+  if (!sink.close()) work.fail(shownAs, "writing failed: " + systemError());
+}
+
+}  // namespace
+
+void checkOutputFolder(const std::string& outDir, bool force) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(outDir, ec);
+  if (!std::filesystem::exists(status)) return;
+  if (!std::filesystem::is_directory(status)) failInput(outDir, kNotAFolder);
+  if (!force && !std::filesystem::is_empty(outDir, ec)) failInput(outDir, kNotEmpty);
+}
+
+void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork>& networks,
+                     const ProteinTable& table, const SearchHits& hits, bool speciesPrefix) {
+  bool created = false;
+  if (mkdir(outDir.c_str(), 0777) == 0)
+    created = true;
+  else if (errno != EEXIST)
+    failInput(outDir, "cannot create the output folder: " + systemError());
+  // An exception (out of memory) leaves through the work folder's destructor, which removes
+  // what was written.
+  WorkFolder work(outDir, created);
+  work.create();
+  const std::string nets = work.path() + "/" + kNetsDir;
+  const std::string shownNets = outDir + "/" + kNetsDir;
+  if (mkdir(nets.c_str(), 0777) != 0)
+    work.fail(shownNets, "cannot create the folder: " + systemError());
+
+  for (const SpeciesNetwork& net : networks) {
+    const std::string name = "/" + net.species + ".tab";
+    writeFile(work, nets + name, shownNets + name, [&](TextSink& out) {
+      out.text() += net.weighted ? kWeightedHeader : kNetworkHeader;
+      out.text() += '\n';
+      for (const NetworkEdge& e : net.edges) {
+        std::string& line = out.text();
+        appendId(line, net.species, net.ids[e.first], speciesPrefix);
+        line += ' ';
+        appendId(line, net.species, net.ids[e.second], speciesPrefix);
+        if (net.weighted) {
+          line += ' ';
+          appendShortest(line, e.confidence);
+        }
+        line += '\n';
+        out.lineDone();
+      }
+    });
+  }
+
+  const std::size_t n = table.species.size();
+  for (std::size_t sx = 0; sx < n; ++sx)
+    for (std::size_t sy = sx; sy < n; ++sy) {
+      const std::vector<Hit>& pairs = hits.byFile[sx * n + sy];
+      if (pairs.empty()) continue;
+      const std::string& x = table.species[sx];
+      const std::string& y = table.species[sy];
+      const std::string name = "/" + x + "-" + y + ".evals";
+      writeFile(work, nets + name, shownNets + name, [&](TextSink& out) {
+        for (const Hit& h : pairs) {
+          std::string& line = out.text();
+          appendId(line, x, table.ids[h.first], speciesPrefix);
+          line += ' ';
+          appendId(line, y, table.ids[h.second], speciesPrefix);
+          line += ' ';
+          appendShortest(line, h.score);
+          line += '\n';
+          out.lineDone();
+        }
+      });
+    }
+
+  const std::string description = "/" + std::string(kDescriptionFile);
+  writeFile(work, work.path() + description, outDir + description, [&](TextSink& out) {
+    out.text() += std::string(kNetsDir) + " - " + std::to_string(table.species.size());
+    for (const std::string& sp : table.species) out.text() += " " + sp;
+    out.text() += '\n';
+  });
+
+  // Into place: an earlier nets/ goes into the working folder and leaves with it.
+  const std::string oldNets = work.path() + "/previous-nets";
+  std::error_code ec;
+  if (std::filesystem::symlink_status(shownNets, ec).type() !=
+          std::filesystem::file_type::not_found &&
+      std::rename(shownNets.c_str(), oldNets.c_str()) != 0)
+    work.fail(shownNets, "cannot move the earlier folder aside: " + systemError());
+  if (std::rename(nets.c_str(), shownNets.c_str()) != 0) {
+    const std::string why = systemError();
+    std::rename(oldNets.c_str(), shownNets.c_str());
+    work.fail(shownNets, "cannot move the new folder into place: " + why);
+  }
+  if (std::rename((work.path() + description).c_str(), (outDir + description).c_str()) != 0) {
+    const std::string why = systemError();
+    std::filesystem::remove_all(shownNets, ec);
+    std::rename(oldNets.c_str(), shownNets.c_str());
+    work.fail(outDir + description, "cannot move the file into place: " + why);
+  }
+  work.keep();
+  std::filesystem::remove_all(work.path(), ec);
+}

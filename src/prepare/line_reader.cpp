@@ -1,0 +1,54 @@
+#include "prepare/line_reader.h"
+
+#include <cstring>
+
+LineReader::LineReader(const std::string& file, std::size_t pieceSize)
+    : in_(std::fopen(file.c_str(), "rb")) {
+  if (in_) buf_.resize(pieceSize > 0 ? pieceSize : 1);
+}
+
+LineReader::~LineReader() {
+  if (in_) std::fclose(in_);
+}
+
+// Moves the unread rest to the front, grows the buffer when a single line fills it, and reads
+// up to the end of the buffer; false when nothing more could be read.
+bool LineReader::fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    std::memmove(&buf_[0], buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  const std::size_t got = std::fread(&buf_[end_], 1, buf_.size() - end_, in_);
+  end_ += got;
+  if (got == 0) {
+    eof_ = true;
+    failed_ = std::ferror(in_) != 0;
+  }
+  return got > 0;
+}
+
+bool LineReader::next(std::string_view& line) {
+  if (!in_ || failed_) return false;
+  std::size_t searched = pos_;
+  while (true) {
+    const void* nl = std::memchr(buf_.data() + searched, '\n', end_ - searched);
+    if (nl) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data());
+      line = std::string_view(buf_.data() + pos_, at - pos_);
+      pos_ = at + 1;
+      ++lineNo_;
+      return true;
+    }
+    const std::size_t scannedLength = end_ - pos_;
+    if (!fill()) break;
+    searched = pos_ + scannedLength;  // fill() moved the unread rest to the front
+  }
+  if (failed_ || pos_ == end_) return false;
+  line = std::string_view(buf_.data() + pos_, end_ - pos_);
+  pos_ = end_;
+  ++lineNo_;
+  return true;
+}

@@ -1,0 +1,34 @@
+// A text file read in large pieces and handed out one line at a time, so files of hundreds of
+// megabytes pass through a buffer of a few megabytes with one read call per piece.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class LineReader {
+ public:
+  static constexpr std::size_t kPiece = std::size_t{8} << 20;
+
+  // Opens `file`, to be read `pieceSize` bytes at a time (more when a line is longer);
+  // isOpen() tells whether that worked.
+  explicit LineReader(const std::string& file, std::size_t pieceSize = kPiece);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool isOpen() const { return in_ != nullptr; }
+  // The next line without its '\n' (a last line without one included); false at the end of
+  // the file or after a failed read (failed() tells). The view lasts until the next call.
+  bool next(std::string_view& line);
+  bool failed() const { return failed_; }
+  // 1 for the first line; the number of the line next() returned last.
+  std::size_t lineNumber() const { return lineNo_; }
+
+ private:
+  bool fill();
+  std::FILE* in_;
+  std::string buf_;
+  std::size_t pos_ = 0, end_ = 0, lineNo_ = 0;
+  bool eof_ = false, failed_ = false;
+};

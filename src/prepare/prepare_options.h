@@ -1,0 +1,40 @@
+// The command line of tandrel-prepare: the output folder, one network per species, the search
+// output files and the choices that shape what is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+
+// How an interaction file is read: recognised from its first line, or named on the command line.
+enum class NetworkFormat { Auto, EdgeList, Links };
+
+// Which column of the search output becomes the similarity score.
+enum class ScoreColumn { BitScore, EValue };
+
+struct NetworkSource {
+  std::string species;
+  std::string file;
+};
+
+struct PrepareOptions {
+  std::string outDir;
+  std::vector<NetworkSource> networks;  // in command-line order
+  VecStr similarityFiles;               // in command-line order
+  NetworkFormat format = NetworkFormat::Auto;
+  ScoreColumn score = ScoreColumn::BitScore;
+  double minScore = 0.0;  // links files only: a link scoring below it is dropped
+  bool speciesPrefix = false;
+  bool force = false;
+};
+
+// Parses the command line. --help writes the usage text to standard output and exits with 0;
+// an unknown option, a missing or refused value, a species name that cannot be a file name, a
+// species given twice, no network, no search file or no output folder writes
+// "Error: <what>" and the usage text to standard error and exits with 1.
+PrepareOptions parsePrepareOptions(int argc, char** argv);
+
+// The reason `name` cannot name a species (it becomes the file names X.tab and X-Y.evals and a
+// token of data.in), or "" when it can.
+std::string speciesNameProblem(const std::string& name);

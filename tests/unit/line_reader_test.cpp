@@ -1,0 +1,43 @@
+#include "prepare/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+TEST(LineReader, LinesAcrossPieceBoundaries) {
+  const std::string longLine(50, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* lines;  // each line followed by '|'
+  } cases[] = {
+      {"empty file", "", ""},
+      {"one line break", "\n", "|"},
+      {"last line without a break", "a\nbb\n\nccc", "a|bb||ccc|"},
+      {"carriage returns stay", "a\r\nb\r\n", "a\r|b\r|"},
+      {"a line longer than a piece", "s\n" + longLine + "\nt\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = c.lines ? c.lines : "s|" + longLine + "|t|";
+    const std::string file = writeFile(scratchDir(), "f.txt", c.text);
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{16}, LineReader::kPiece}) {
+      SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
+      LineReader in(file, piece);
+      ASSERT_TRUE(in.isOpen());
+      std::string got;
+      std::string_view line;
+      std::size_t count = 0;
+      while (in.next(line)) {
+        got += std::string(line) + "|";
+        EXPECT_EQ(in.lineNumber(), ++count);
+      }
+      EXPECT_EQ(got, expected);
+      EXPECT_FALSE(in.failed());
+      EXPECT_FALSE(in.next(line));  // stays at the end
+    }
+  }
+  EXPECT_FALSE(LineReader(scratchDir() + "/missing.txt").isOpen());
+}

@@ -1,0 +1,119 @@
+#include "prepare/prepare_options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using testing::ExitedWithCode;
+using testing::HasSubstr;
+
+namespace {
+
+PrepareOptions parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tandrel-prepare");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return parsePrepareOptions(static_cast<int>(args.size()), argv.data());
+}
+
+std::string networksOf(const PrepareOptions& o) {
+  std::string s;
+  for (const NetworkSource& n : o.networks) s += n.species + "=" + n.file + ",";
+  return s;
+}
+
+}  // namespace
+
+TEST(PrepareOptions, DefaultsAndEveryOption) {
+  const PrepareOptions d = parse({"out", "--network", "A", "a.txt", "--similarity", "s.tsv"});
+  EXPECT_EQ(d.outDir, "out");
+  EXPECT_EQ(networksOf(d), "A=a.txt,");
+  EXPECT_EQ(d.similarityFiles, (VecStr{"s.tsv"}));
+  EXPECT_EQ(d.format, NetworkFormat::Auto);
+  EXPECT_EQ(d.score, ScoreColumn::BitScore);
+  EXPECT_EQ(d.minScore, 0.0);
+  EXPECT_FALSE(d.speciesPrefix);
+  EXPECT_FALSE(d.force);
+
+  // Options before and after the folder, "=value", repeats of --network and --similarity in
+  // command-line order, the last --network-format and --score.
+  const PrepareOptions o =
+      parse({"--network", "yeast", "y.txt", "--similarity=one.tsv", "--network-format", "edges",
+             "out", "--network", "fly", "f.txt", "--min-score", "700", "--score", "evalue",
+             "--similarity", "two.tsv", "--network-format=links", "--species-prefix", "--force"});
+  EXPECT_EQ(o.outDir, "out");
+  EXPECT_EQ(networksOf(o), "yeast=y.txt,fly=f.txt,");
+  EXPECT_EQ(o.similarityFiles, (VecStr{"one.tsv", "two.tsv"}));
+  EXPECT_EQ(o.format, NetworkFormat::Links);
+  EXPECT_EQ(o.score, ScoreColumn::EValue);
+  EXPECT_EQ(o.minScore, 700.0);
+  EXPECT_TRUE(o.speciesPrefix);
+  EXPECT_TRUE(o.force);
+}
+
+TEST(PrepareOptionsDeathTest, RefusedCommandLinesExplainAndShowTheUsage) {
+  const std::vector<std::string> net = {"--network", "A", "a.txt"};
+  const std::vector<std::string> sim = {"--similarity", "s.tsv"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = net;
+    args.insert(args.end(), sim.begin(), sim.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"no folder", with({}), "Error: no output folder given\n"},
+      {"two folders", with({"out", "other"}),
+       "Error: two output folders given: 'out' and 'other'\n"},
+      {"no network", {"out", "--similarity", "s.tsv"}, "Error: no --network given\n"},
+      {"no search output", {"out", "--network", "A", "a.txt"}, "Error: no --similarity given\n"},
+      {"unknown option", with({"out", "--min-scor", "5"}), "Error: unknown option '--min-scor'\n"},
+      {"network without its file",
+       {"out", "--similarity", "s.tsv", "--network", "A"},
+       "Error: --network needs a species name and a file\n"},
+      {"value missing at the end", with({"out", "--score"}), "Error: --score needs a value\n"},
+      {"value on a switch", with({"out", "--force=yes"}), "Error: --force takes no value\n"},
+      {"species twice", with({"out", "--network", "A", "b.txt"}),
+       "Error: species A is given twice (a.txt and b.txt); give one network file per species\n"},
+      {"species with a slash",
+       {"out", "--network", "a/b", "x.txt", "--similarity", "s"},
+       "Error: species name 'a/b' contains '/'; species names become file names\n"},
+      {"species with a space",
+       {"out", "--network", "fruit fly", "x.txt", "--similarity", "s"},
+       "Error: species name 'fruit fly' contains white space; species names become file names\n"},
+      {"empty species",
+       {"out", "--network", "", "x.txt", "--similarity", "s"},
+       "Error: species name '' is empty; species names become file names\n"},
+      {"unknown format", with({"out", "--network-format", "csv"}),
+       "Error: --network-format 'csv': expected auto, edges or links\n"},
+      {"unknown score", with({"out", "--score", "identity"}),
+       "Error: --score 'identity': expected bitscore or evalue\n"},
+      {"min score above 1000", with({"out", "--min-score", "1001"}),
+       "Error: --min-score '1001': expected a number from 0 to 1000\n"},
+      {"min score not a number", with({"out", "--min-score", "high"}),
+       "Error: --min-score 'high': expected a number from 0 to 1000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(parse(c.args), ExitedWithCode(1),
+                testing::StartsWith(std::string(c.message) + "\nUsage: tandrel-prepare OUTDIR"));
+  }
+}
+
+TEST(PrepareOptionsDeathTest, HelpPrintsTheUsageAndStops) {
+  // Standard output joins standard error in the child, where the death test can read it.
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        parse({"--help", "--bogus"});
+      },
+      ExitedWithCode(0),
+      testing::StartsWith("Usage: tandrel-prepare OUTDIR --network SPECIES FILE"));
+}
