@@ -99,6 +99,9 @@ TEST(NetworkReaderDeathTest, RefusedFilesNameTheFileAndTheCondition) {
   PairTable intxns;
   EXPECT_EXIT(readIntxnFile(scratchDir() + "/missing.tab", "X", nodes, intxns),
               ExitedWithCode(1), HasSubstr("missing.tab: cannot open the network file"));
+  const std::string folder = scratchDir();  // opens, but holds nothing to read
+  EXPECT_EXIT(readIntxnFile(folder, "X", nodes, intxns), ExitedWithCode(1),
+              HasSubstr("Error: " + folder + ": cannot open the network file"));
 }
 
 TEST(NetworkReaderDeathTest, IdentifierOfAnotherSpeciesStops) {
