@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]\n"
+    "                    [--svg FILE]\n"
     "\n"
     "Reports what a cluster file (one cluster per line) holds and, with known groups, how many\n"
     "of its clusters are right.\n"
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "                       per line; scores SPE, CN, MNE and pair precision and recall\n"
     "  --min-annotated N    a cluster is scored when it holds at least N annotated nodes\n"
     "                       (default 2, at least 1)\n"
-    "  --json               print one JSON object instead of the tables\n";
+    "  --json               print one JSON object instead of the tables\n"
+    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n";
 
 [[noreturn]] void refuse(const std::string& message) {
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
@@ -41,7 +43,7 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const bool takesValue =
-        name == "data" || name == "truth" || name == "min-annotated";
+        name == "data" || name == "truth" || name == "min-annotated" || name == "svg";
     if (name == "help") refuse("");
     if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
     if (!takesValue) {
@@ -59,6 +61,7 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     if (value.empty()) refuse("option '--" + name + "' needs a value");
     if (name == "data") options.dataFile = value;
     if (name == "truth") options.truthPath = value;
+    if (name == "svg") options.svgFile = value;
     if (name == "min-annotated" &&
         (!parseInteger(value, options.minAnnotated) || options.minAnnotated < 1))
       refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");

@@ -1,5 +1,6 @@
 // The command line of tandrel-eval:
 //   tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]
+//                [--svg FILE]
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@ struct EvalOptions {
   std::string truthPath;  // empty: no annotations
   int minAnnotated = 2;
   bool json = false;
+  std::string svgFile;  // empty: no figure
 };
 
 // Parses the command line: options take two dashes and their value as the next argument or

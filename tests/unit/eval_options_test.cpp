@@ -31,14 +31,16 @@ TEST(EvalOptions, AcceptedCommandLines) {
   EXPECT_EQ(plain.truthPath, "");
   EXPECT_EQ(plain.minAnnotated, 2);
   EXPECT_FALSE(plain.json);
+  EXPECT_EQ(plain.svgFile, "");
 
   const EvalOptions all = parse({"--json", "--data", "data.in", "c.txt", "--truth=truth/",
-                                 "--min-annotated", "3", "--min-annotated=+1"});
+                                 "--min-annotated", "3", "--svg", "f.svg", "--min-annotated=+1"});
   EXPECT_EQ(all.clusterFile, "c.txt");
   EXPECT_EQ(all.dataFile, "data.in");
   EXPECT_EQ(all.truthPath, "truth/");
   EXPECT_EQ(all.minAnnotated, 1);  // the last repeat wins
   EXPECT_TRUE(all.json);
+  EXPECT_EQ(all.svgFile, "f.svg");
 }
 
 TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
