@@ -24,11 +24,9 @@ bool readWholeFile(const std::string& file, std::string& text) {
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return false;
   // One read into a buffer of the file's size; the loop covers files that grow or report no size.
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) text.resize(static_cast<std::size_t>(size));
-    std::rewind(f);
-  }
+  struct stat info;
+  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    text.resize(static_cast<std::size_t>(info.st_size));
   std::size_t used = 0;
   while (true) {
     if (used == text.size()) text.resize(text.empty() ? 1 << 16 : text.size() * 2);

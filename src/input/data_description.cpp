@@ -109,18 +109,33 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
   finalizePairs(intxns, static_cast<int>(nodes.idList.size()));
 }
 
-void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
+namespace {
+
+void loadNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes, bool announce) {
   const Description d = readDescription(descFile, spList);
   clearNodes(nodes);
   const int n = static_cast<int>(spList.size());
   for (int j = 0; j < n; ++j)
     for (int l = j; l < n; ++l) {
       const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
-      readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl],
-                          nodes);
+      const std::string file = similarityFile(d, spList[sj], spList[sl]);
+      if (announce)
+        readBlastScoresFile(file, spList[sj], spList[sl], nodes);
+      else
+        readSimilarityNames(file, spList[sj], spList[sl], nodes);
     }
   PairTable scratch;
   for (int k = 0; k < n; ++k)
     readIntxnFile(networkFile(d, spList[static_cast<std::size_t>(k)]),
                   spList[static_cast<std::size_t>(k)], nodes, scratch);
+}
+
+}  // namespace
+
+void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
+  loadNames(descFile, spList, nodes, true);
+}
+
+void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
+  loadNames(descFile, spList, nodes, false);
 }

@@ -22,5 +22,9 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
 // Names-only loading (match scores come from a file): `spList` and the identifiers only.
 void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
 
+// Quiet names-only loading, for tools that read a finished run's outputs: the files, order and
+// rules of grabSequenceData, with nothing written unless the run stops.
+void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
+
 // Writes `count` backspace characters to standard output, one character at a time.
 void backspace(int count);

@@ -71,3 +71,8 @@ int readBlastScoresFile(const std::string& file, const std::string& species1,
   writeErr(std::string(kNamesOnlyAnnouncement) + file + "\n");
   return readSimilarity(file, species1, species2, nodes, nullptr);
 }
+
+int readSimilarityNames(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes) {
+  return readSimilarity(file, species1, species2, nodes, nullptr);
+}

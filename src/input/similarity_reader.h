@@ -18,3 +18,7 @@ int readBlastScoresFile(const std::string& file, const std::string& species1,
 // Names-only form: announces the file on standard error, then registers the identifiers only.
 int readBlastScoresFile(const std::string& file, const std::string& species1,
                         const std::string& species2, NodeRegistry& nodes);
+
+// Quiet names-only form: registers the identifiers only and writes nothing unless it stops.
+int readSimilarityNames(const std::string& file, const std::string& species1,
+                        const std::string& species2, NodeRegistry& nodes);

@@ -85,6 +85,21 @@ TEST(Loading, NamesOnlyLoadingAnnouncesEachSimilarityFile) {
   EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
 }
 
+TEST(Loading, QuietNamesOnlyLoadingWritesNothing) {
+  const std::string dir = threeSpecies("");
+  const std::string desc = writeFile(dir, "data.in", dir + "/nets - 3 B C A");
+  VecStr spList;
+  NodeRegistry nodes;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  grabNodeNames(desc, spList, nodes);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(joined(spList), "A,B,C,");
+  EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
+  EXPECT_EQ(joined(nodes.id2sp), "A,A,A,B,A,C,B,B,C,C,A,B,C,");
+}
+
 TEST(Loading, ZeroSpeciesReadsNothing) {
   const std::string desc = writeFile(scratchDir(), "data.in", "nowhere - 0");
   VecStr spList{"old"};

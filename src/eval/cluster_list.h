@@ -1,0 +1,19 @@
+// Reader of a cluster file: one cluster per line, identifiers separated by white space.
+#pragma once
+
+#include <string>
+
+#include "common/types.h"
+#include "eval/eval_nodes.h"
+
+struct ClusterList {
+  VecVecInt clusters;           // node numbers in file order, each at most once per cluster
+  VecInt lines;                 // the file's line number of every cluster
+  int repeatsInLine = 0;        // identifiers written again on their own line (dropped)
+  VecStr repeatInLineExamples;  // the first few, as "<id> (line <n>)"
+};
+
+// Reads `file` into `list`, registering every identifier in `nodes`. Lines holding no
+// identifier (empty or blank) are no clusters. Returns the number of clusters. Stops naming the
+// file when it cannot be read.
+int readClusterList(const std::string& file, EvalNodes& nodes, ClusterList& list);

@@ -1,0 +1,70 @@
+#include "eval/eval_options.h"
+
+#include <cstring>
+
+#include "common/fail.h"
+#include "common/text_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]\n"
+    "                    [--svg FILE]\n"
+    "\n"
+    "Reports what a cluster file (one cluster per line) holds and, with known groups, how many\n"
+    "of its clusters are right.\n"
+    "\n"
+    "  --data DATA_IN       the run's data-description file: gives the species of every node,\n"
+    "                       so species counts and coverage are reported\n"
+    "  --truth PATH         known groups: a folder of X.fo files or one file, 'node group'\n"
+    "                       per line; scores SPE, CN, MNE and pair precision and recall\n"
+    "  --min-annotated N    a cluster is scored when it holds at least N annotated nodes\n"
+    "                       (default 2, at least 1)\n"
+    "  --json               print one JSON object instead of the tables\n"
+    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n";
+
+[[noreturn]] void refuse(const std::string& message) {
+  failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
+}
+
+}  // namespace
+
+void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
+  options = EvalOptions{};
+  bool haveClusters = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+      if (haveClusters) refuse("a second cluster file '" + arg + "': give one cluster file");
+      options.clusterFile = arg;
+      haveClusters = true;
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    const bool takesValue =
+        name == "data" || name == "truth" || name == "min-annotated" || name == "svg";
+    if (name == "help") refuse("");
+    if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
+    if (!takesValue) {
+      if (eq != std::string::npos) refuse("option '--" + name + "' takes no value");
+      options.json = true;
+      continue;
+    }
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else {
+      if (i + 1 >= argc) refuse("option '--" + name + "' needs a value");
+      value = argv[++i];
+    }
+    if (value.empty()) refuse("option '--" + name + "' needs a value");
+    if (name == "data") options.dataFile = value;
+    if (name == "truth") options.truthPath = value;
+    if (name == "svg") options.svgFile = value;
+    if (name == "min-annotated" &&
+        (!parseInteger(value, options.minAnnotated) || options.minAnnotated < 1))
+      refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");
+  }
+  if (!haveClusters) refuse("no cluster file given");
+}

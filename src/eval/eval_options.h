@@ -1,0 +1,21 @@
+// The command line of tandrel-eval:
+//   tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]
+//                [--svg FILE]
+#pragma once
+
+#include <string>
+
+struct EvalOptions {
+  std::string clusterFile;
+  std::string dataFile;   // empty: no data, species unknown
+  std::string truthPath;  // empty: no annotations
+  int minAnnotated = 2;
+  bool json = false;
+  std::string svgFile;  // empty: no figure
+};
+
+// Parses the command line: options take two dashes and their value as the next argument or
+// after "=", may stand before or after the cluster file, and a repeated option keeps its last
+// value. --help, an unknown option, a missing or refused value, no cluster file or a second
+// one writes the message and the usage text to standard error and exits with status 1.
+void parseEvalOptions(int argc, char** argv, EvalOptions& options);

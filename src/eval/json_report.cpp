@@ -1,0 +1,167 @@
+#include "eval/json_report.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string quoted(const std::string& text) {
+  std::string s = "\"";
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += ch;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      s += buf;
+    } else {
+      s += ch;
+    }
+  }
+  return s + "\"";
+}
+
+std::string number(double value) {
+  if (std::isnan(value)) return "null";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", value);
+  return buf;
+}
+
+std::string number(long long value) { return std::to_string(value); }
+std::string number(int value) { return std::to_string(value); }
+
+std::string stringList(const VecStr& items) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + quoted(items[i]);
+  return s + "]";
+}
+
+std::string intList(const VecInt& items) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + number(items[i]);
+  return s + "]";
+}
+
+// Builds one object member by member.
+struct Object {
+  std::string text = "{";
+  std::string indent;
+  bool first = true;
+  explicit Object(int depth) : indent(static_cast<std::size_t>(2 * depth), ' ') {}
+  void add(const std::string& key, const std::string& value) {
+    text += (first ? "\n" : ",\n") + indent + "  " + quoted(key) + ": " + value;
+    first = false;
+  }
+  std::string close() { return text + (first ? "}" : "\n" + indent + "}"); }
+};
+
+std::string finding(int total, const VecStr& examples) {
+  Object o(1);
+  o.add("count", number(total));
+  o.add("first", stringList(examples));
+  return o.close();
+}
+
+std::string truthScore(const TruthScore& t, int depth) {
+  Object o(depth);
+  o.add("annotated_clusters", number(t.annotatedClusters));
+  o.add("correct_clusters", number(t.correctClusters));
+  o.add("SPE", number(specificityPercent(t)));
+  o.add("CN", number(t.correctNodes));
+  o.add("MNE", number(meanEntropy(t)));
+  return o.close();
+}
+
+}  // namespace
+
+std::string formatJsonReport(const Evaluation& r) {
+  const ClusterStats& s = r.stats;
+  const TruthStats& t = r.truthStats;
+  const bool data = r.nodes.hasData;
+  Object top(0);
+  top.add("cluster_file", quoted(r.options.clusterFile));
+  top.add("data_file", data ? quoted(r.options.dataFile) : "null");
+  top.add("truth", r.hasTruth ? quoted(r.options.truthPath) : "null");
+  top.add("clusters", number(s.clusters));
+  top.add("SPE", r.hasTruth ? number(specificityPercent(t.all)) : "null");
+  top.add("CN", r.hasTruth ? number(t.all.correctNodes) : "null");
+  top.add("MNE", r.hasTruth ? number(meanEntropy(t.all)) : "null");
+  top.add("nodes_in_clusters", number(s.distinctNodes));
+
+  Object size(1);
+  size.add("min", s.clusters ? number(s.minSize) : "null");
+  size.add("mean", s.clusters ? number(s.meanSize) : "null");
+  size.add("max", s.clusters ? number(s.maxSize) : "null");
+  std::string histogram = "[";
+  for (std::size_t i = 0; i < s.sizes.size(); ++i) {
+    const SizeRow& row = s.sizes[i];
+    Object bar(3);
+    bar.add("size", number(row.size));
+    bar.add("clusters", number(row.clusters));
+    bar.add("by_species_held", data ? intList(row.bySpeciesHeld) : "null");
+    if (r.hasTruth) {
+      const SizeScore& sc = t.bySize[i];  // the same sizes, in the same order
+      bar.add("annotated_clusters", number(sc.annotated));
+      bar.add("correct_clusters", number(sc.correct));
+      bar.add("SPE", number(sc.annotated ? 100.0 * sc.correct / sc.annotated : NAN));
+    }
+    histogram += (i ? ", " : "") + bar.close();
+  }
+  size.add("histogram", histogram + "]");
+  top.add("cluster_size", size.close());
+
+  top.add("species", data ? stringList(r.nodes.species) : "null");
+  top.add("clusters_by_species_held", data ? intList(s.bySpeciesHeld) : "null");
+  top.add("clusters_with_repeated_species", data ? number(s.withRepeatedSpecies) : "null");
+  if (data) {
+    std::string coverage = "[";
+    long long nodes = 0, covered = 0;
+    auto entry = [](const std::string& name, long long n, long long c, int depth) {
+      Object o(depth);
+      o.add("species", quoted(name));
+      o.add("nodes", number(n));
+      o.add("covered", number(c));
+      o.add("percent", number(n ? 100.0 * static_cast<double>(c) / static_cast<double>(n) : NAN));
+      return o.close();
+    };
+    for (std::size_t k = 0; k < r.nodes.species.size(); ++k) {
+      coverage +=
+          (k ? ", " : "") + entry(r.nodes.species[k], s.speciesNodes[k], s.speciesCovered[k], 2);
+      nodes += s.speciesNodes[k];
+      covered += s.speciesCovered[k];
+    }
+    top.add("coverage", coverage + "]");
+    top.add("coverage_total", entry("all", nodes, covered, 1));
+  } else {
+    top.add("coverage", "null");
+    top.add("coverage_total", "null");
+  }
+
+  top.add("min_annotated", number(r.options.minAnnotated));
+  const auto truthOnly = [&r](const std::string& value) { return r.hasTruth ? value : "null"; };
+  top.add("annotated_nodes", truthOnly(number(r.truth.annotatedNodes)));
+  top.add("annotated_nodes_in_clusters", truthOnly(number(t.annotatedInClusters)));
+  top.add("all_clusters", truthOnly(truthScore(t.all, 1)));
+  top.add("every_species", data ? truthOnly(truthScore(t.everySpecies, 1)) : "null");
+  if (data && r.hasTruth) {
+    Object pairs(1);
+    pairs.add("sharing_a_cluster", number(t.pairs.predicted));
+    pairs.add("sharing_a_cluster_and_a_group", number(t.pairs.truePredicted));
+    pairs.add("sharing_a_group_in_the_data", number(t.pairs.trueInData));
+    pairs.add("precision", number(pairPrecision(t.pairs)));
+    pairs.add("recall", number(pairRecall(t.pairs)));
+    pairs.add("F1", number(pairF1(t.pairs)));
+    top.add("pairs", pairs.close());
+  } else {
+    top.add("pairs", "null");
+  }
+
+  top.add("unknown_identifiers", data ? finding(s.unknownNodes, s.unknownExamples) : "null");
+  top.add("identifiers_in_several_clusters", finding(s.inSeveralClusters, s.inSeveralExamples));
+  top.add("repeats_within_a_line", finding(r.list.repeatsInLine, r.list.repeatInLineExamples));
+  top.add("notes", stringList(evaluationNotes(r)));
+  return top.close() + "\n";
+}

@@ -1,0 +1,174 @@
+#include "eval/text_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr const char* kUndefinedText = "-";
+constexpr int kLabelWidth = 30;
+
+std::string fixed(double value, int decimals) {
+  if (std::isnan(value)) return kUndefinedText;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+std::string right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string left(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string count(long long value) { return std::to_string(value); }
+
+// "label   value" lines of the summary blocks.
+void addLine(std::string& out, const std::string& label, const std::string& value) {
+  out += left(label, kLabelWidth) + " " + value + "\n";
+}
+
+std::string examples(int total, const VecStr& first) {
+  std::string s = std::to_string(total);
+  if (first.empty()) return s;
+  s += " (";
+  for (std::size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + first[i];
+  if (static_cast<std::size_t>(total) > first.size()) s += ", ...";
+  return s + ")";
+}
+
+void addInputs(std::string& out, const Evaluation& r) {
+  addLine(out, "Cluster file", r.options.clusterFile);
+  if (r.nodes.hasData)
+    addLine(out, "Data",
+            r.options.dataFile + ": " + count(static_cast<long long>(r.nodes.species.size())) +
+                " species, " + count(r.nodes.dataNodes) + " nodes");
+  if (r.hasTruth)
+    addLine(out, "Truth",
+            r.options.truthPath + ": " + count(static_cast<long long>(r.truth.files.size())) +
+                (r.truth.files.size() == 1 ? " file, " : " files, ") +
+                count(r.truth.annotatedNodes) + " annotated nodes, " +
+                count(static_cast<long long>(r.truth.groupNames.size())) + " groups");
+  out += "\n";
+}
+
+void addSizes(std::string& out, const Evaluation& r) {
+  const ClusterStats& s = r.stats;
+  addLine(out, "Clusters", count(s.clusters));
+  addLine(out, "Nodes in clusters", count(s.distinctNodes));
+  if (s.clusters > 0)
+    addLine(
+        out, "Cluster size",
+        "min " + count(s.minSize) + ", mean " + fixed(s.meanSize, 2) + ", max " + count(s.maxSize));
+  if (r.nodes.hasData) addLine(out, "Clusters with 2+ of a species", count(s.withRepeatedSpecies));
+  if (s.clusters == 0) return;
+
+  // One row per size: the clusters, split by the number of species they hold, and the scores.
+  const bool split = r.nodes.hasData;
+  const std::size_t firstHeld = split && s.bySpeciesHeld[0] == 0 ? 1 : 0;
+  std::map<int, SizeScore> scores;
+  for (const SizeScore& row : r.truthStats.bySize) scores[row.size] = row;
+  std::string head = split ? "\nClusters by size and by the number of species held (n sp)\n"
+                           : "\nClusters by size\n";
+  head += right("Size", 6) + right("Clusters", 10);
+  if (split)
+    for (std::size_t k = firstHeld; k < s.bySpeciesHeld.size(); ++k)
+      head += right(count(static_cast<long long>(k)) + " sp", 7);
+  if (r.hasTruth) head += right("Annotated", 11) + right("Correct", 9) + right("SPE %", 9);
+  out += head + "\n";
+  auto addRow = [&](const std::string& size, int clusters, const VecInt& held, int annotated,
+                    int correct) {
+    std::string line = right(size, 6) + right(count(clusters), 10);
+    if (split)
+      for (std::size_t k = firstHeld; k < held.size(); ++k) line += right(count(held[k]), 7);
+    if (r.hasTruth)
+      line += right(count(annotated), 11) + right(count(correct), 9) +
+              right(fixed(annotated ? 100.0 * correct / annotated : NAN, 2), 9);
+    out += line + "\n";
+  };
+  for (const SizeRow& row : s.sizes) {
+    const SizeScore& sc = scores[row.size];
+    addRow(count(row.size), row.clusters, row.bySpeciesHeld, sc.annotated, sc.correct);
+  }
+  addRow("all", s.clusters, s.bySpeciesHeld, r.truthStats.all.annotatedClusters,
+         r.truthStats.all.correctClusters);
+}
+
+void addCoverage(std::string& out, const Evaluation& r) {
+  const ClusterStats& s = r.stats;
+  std::size_t width = 7;
+  for (const std::string& name : r.nodes.species) width = std::max(width, name.size() + 1);
+  out += "\n" + left("Species", width) + right("Nodes", 9) + right("Covered", 9) +
+         right("Percent", 9) + "\n";
+  long long nodes = 0, covered = 0;
+  auto addRow = [&](const std::string& name, long long n, long long c) {
+    out += left(name, width) + right(count(n), 9) + right(count(c), 9) +
+           right(fixed(n ? 100.0 * static_cast<double>(c) / static_cast<double>(n) : NAN, 2), 9) +
+           "\n";
+  };
+  for (std::size_t k = 0; k < r.nodes.species.size(); ++k) {
+    addRow(r.nodes.species[k], s.speciesNodes[k], s.speciesCovered[k]);
+    nodes += s.speciesNodes[k];
+    covered += s.speciesCovered[k];
+  }
+  addRow("Total", nodes, covered);
+}
+
+void addScores(std::string& out, const Evaluation& r) {
+  const TruthStats& t = r.truthStats;
+  const bool every = r.nodes.hasData;
+  out += "\nScores (a cluster is scored when it holds " + count(t.minAnnotated) +
+         " or more annotated nodes)\n";
+  auto addRow = [&](const std::string& label, const std::string& all, const std::string& ev) {
+    out += left(label, kLabelWidth) + right(all, 14) + (every ? right(ev, 15) : "") + "\n";
+  };
+  addRow("", "All clusters", "Every species");
+  addRow("Annotated clusters", count(t.all.annotatedClusters),
+         count(t.everySpecies.annotatedClusters));
+  addRow("Correct clusters", count(t.all.correctClusters), count(t.everySpecies.correctClusters));
+  addRow("SPE (%)", fixed(specificityPercent(t.all), 2),
+         fixed(specificityPercent(t.everySpecies), 2));
+  addRow("CN", count(t.all.correctNodes), count(t.everySpecies.correctNodes));
+  addRow("MNE", fixed(meanEntropy(t.all), 4), fixed(meanEntropy(t.everySpecies), 4));
+  addLine(out, "Annotated nodes in clusters",
+          count(t.annotatedInClusters) + " of " + count(r.truth.annotatedNodes));
+  if (!every) return;
+  out += "\nPairs of annotated nodes of different species\n";
+  addLine(out, "Sharing a cluster", count(t.pairs.predicted));
+  addLine(out, "  of which sharing a group", count(t.pairs.truePredicted));
+  addLine(out, "Sharing a group in the data", count(t.pairs.trueInData));
+  addLine(out, "Precision", fixed(pairPrecision(t.pairs), 4));
+  addLine(out, "Recall", fixed(pairRecall(t.pairs), 4));
+  addLine(out, "F1", fixed(pairF1(t.pairs), 4));
+}
+
+void addFindings(std::string& out, const Evaluation& r) {
+  std::string block;
+  if (r.stats.unknownNodes > 0)
+    addLine(block, "Identifiers not in the data",
+            examples(r.stats.unknownNodes, r.stats.unknownExamples));
+  if (r.stats.inSeveralClusters > 0)
+    addLine(block, "Identifiers in 2+ clusters",
+            examples(r.stats.inSeveralClusters, r.stats.inSeveralExamples));
+  if (r.list.repeatsInLine > 0)
+    addLine(block, "Repeated on one line (dropped)",
+            examples(r.list.repeatsInLine, r.list.repeatInLineExamples));
+  for (const std::string& note : evaluationNotes(r)) block += "Note: " + note + "\n";
+  if (!block.empty()) out += "\n" + block;
+}
+
+}  // namespace
+
+std::string formatTextReport(const Evaluation& result) {
+  std::string out;
+  addInputs(out, result);
+  addSizes(out, result);
+  if (result.nodes.hasData) addCoverage(out, result);
+  if (result.hasTruth) addScores(out, result);
+  addFindings(out, result);
+  return out;
+}
