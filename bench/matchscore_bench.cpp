@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                matchScores.entries.size(), sizeof(PairEntry));
 
   Stage writing("file-write");
-  writeOutScores(matchScores, idList, out);
+  writeOutScores(matchScores, idList, out, threads);
   writing.end();
 
   Stage reading("file-read");

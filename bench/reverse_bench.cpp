@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   computeMatchScores(20, 0.9, maxveclen, 2, spList, idList, workList, blastscoreList,
                      matchScores);
   finalizePairs(matchScores, static_cast<int>(idList.size()));
-  writeOutScores(matchScores, idList, "tmp_match-score.txt");
+  writeOutScores(matchScores, idList, "tmp_match-score.txt", 2);
   endStage("match scores", c);
 
   Str2Int result;

@@ -110,7 +110,7 @@ int runTandrel(int argc, char** argv) {
     std::string scoreFileName(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(scoreFileName.data(), scoreFileName.size(), kScoreFileName, prefix.c_str());
     scoreFileName.pop_back();
-    writeOutScores(matchScores, idList, scoreFileName);
+    writeOutScores(matchScores, idList, scoreFileName, threadCount);
   }
 
   // Clustering: the banner, then the driver of the chosen mode.

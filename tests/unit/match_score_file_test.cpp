@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,20 @@ std::string dump(const PairTable& t) {
          std::to_string(e.value) + ";";
   return s;
 }
+
+// 40 nodes "a00" .. "b19": a list sorted the way the program sorts its identifiers.
+struct Nodes {
+  VecStr ids;
+  StrHash2Int index;
+  Nodes() {
+    for (const char* species : {"a", "b"})
+      for (int i = 0; i < 20; ++i) {
+        index.emplace(species + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                      static_cast<int>(ids.size()));
+        ids.push_back(species + std::string(i < 10 ? "0" : "") + std::to_string(i));
+      }
+  }
+};
 }  // namespace
 
 TEST(MatchScoreFile, WriteThenReadBack) {
@@ -34,7 +54,7 @@ TEST(MatchScoreFile, WriteThenReadBack) {
   finalizePairs(computed, 4);
   const std::string dir = scratchDir();
   const std::string file = dir + "/x_match-score.txt";
-  writeOutScores(computed, kIds, file);
+  writeOutScores(computed, kIds, file, 2);
   EXPECT_EQ(readFile(file), "a1 b1 0.123457\na2 b1 1.5e-05\na2 b2 0.25\nb2 a1 0.5\n");
 
   PairTable read;
@@ -43,7 +63,7 @@ TEST(MatchScoreFile, WriteThenReadBack) {
   EXPECT_EQ(read.entries[1].value, 0.5);
   EXPECT_EQ(read.entries[2].value, 1.5e-05);
 
-  writeOutScores(PairTable(), kIds, file);
+  writeOutScores(PairTable(), kIds, file, 2);
   EXPECT_EQ(readFile(file), "");
 }
 
@@ -113,9 +133,71 @@ TEST(MatchScoreFileDeathTest, AFailedWriteLeavesNoFile) {
   PairTable scores;
   addPair(scores, 0, 2, 0.5);
   finalizePairs(scores, 4);
-  EXPECT_EXIT(writeOutScores(scores, kIds, file), ExitedWithCode(1),
+  EXPECT_EXIT(writeOutScores(scores, kIds, file, 2), ExitedWithCode(1),
               testing::Eq("Error: " + file + ": could not be written completely\n"));
   struct stat st;
   EXPECT_NE(lstat(file.c_str(), &st), 0);  // the link is gone, the device untouched
   EXPECT_EQ(stat("/dev/full", &st), 0);
+}
+
+TEST(MatchScoreFile, WritesWhatAStreamPrintsForAnySlicesAndThreads) {
+  const Nodes nodes;
+  VecStr longIds = nodes.ids;  // one identifier too long to be copied in a fixed-size move
+  longIds.back() = "b19_whose_name_is_longer_than_sixteen";
+  std::vector<double> values = {0.0, -0.0, -1.5, -2.5e-7, 1e-5, 0.0001, 0.00012345678, 123456.5,
+                                1e6, 999999.5, 1e-300, 5e-324, 1.7976931348623157e308, 1.0 / 3};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  while (values.size() < 300) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+  PairTable table;
+  for (int a = 0; a < 40; ++a)
+    for (int b = a + 1; b < 40; ++b)
+      addPair(table, a, b, values[table.entries.size() % values.size()]);
+  finalizePairs(table, 40);
+
+  for (const VecStr* ids : {&nodes.ids, static_cast<const VecStr*>(&longIds)}) {
+    std::ostringstream expected;  // the file's format is a stream's default one
+    for (const PairEntry& e : table.entries)
+      expected << (*ids)[e.first] << ' ' << (*ids)[e.second] << ' ' << e.value << '\n';
+    for (const int threads : {1, 2, 3})
+      for (const std::size_t slice :
+           {std::size_t{1}, std::size_t{7}, std::size_t{64}, kScoreSliceEntries}) {
+        SCOPED_TRACE((*ids)[39] + ", threads " + std::to_string(threads) + ", slices of " +
+                     std::to_string(slice));
+        const std::string file = scratchDir() + "/x_match-score.txt";
+        writeOutScores(table, *ids, file, threads, slice);
+        EXPECT_EQ(readFile(file), expected.str());
+      }
+  }
+}
+
+TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
+  const Nodes nodes;
+  PairTable table;
+  for (int a = 0; a < 40; ++a)
+    for (int b = a + 1; b < 40; ++b) addPair(table, a, b, a + b / 64.0);
+  finalizePairs(table, 40);
+  // A file-size limit makes a write fail after a few slices, or kills the process there.
+  auto writeLimited = [&](const std::string& file, bool killed) {
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    writeOutScores(table, nodes.ids, file, 2, 7);
+    std::exit(0);
+  };
+  const std::string earlier = "a00 b00 1\n";  // the complete file of an earlier run
+  const std::string failed = writeFile(scratchDir(), "f_match-score.txt", earlier);
+  EXPECT_EXIT(writeLimited(failed, false), ExitedWithCode(1),
+              testing::Eq("Error: " + failed + ": could not be written completely\n"));
+  struct stat st;
+  EXPECT_NE(lstat(failed.c_str(), &st), 0);  // the earlier file is gone too, as on success
+
+  // Killed part way: no file of that name, neither a partial one nor the earlier one.
+  const std::string killed = writeFile(scratchDir(), "k_match-score.txt", earlier);
+  EXPECT_EXIT(writeLimited(killed, true), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_NE(lstat(killed.c_str(), &st), 0);
+  const std::string fresh = scratchDir() + "/n_match-score.txt";
+  EXPECT_EXIT(writeLimited(fresh, true), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_NE(lstat(fresh.c_str(), &st), 0);
 }
