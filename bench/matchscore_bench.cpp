@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
   Stage reading("file-read");
   PairTable readBack;
-  readMatchScoreFile(out, idList, id2idx, readBack);
+  readMatchScoreFile(out, idList, id2idx, threads, readBack);
   reading.end();
   std::fprintf(stderr, "bench read back %zu entries\n", readBack.entries.size());
   readBack = PairTable();

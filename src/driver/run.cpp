@@ -100,7 +100,7 @@ int runTandrel(int argc, char** argv) {
   PairTable matchScores;
   if (scoresFromFile) {
     DEBUGP(2);
-    readMatchScoreFile(scoreFile, idList, id2idx, matchScores);
+    readMatchScoreFile(scoreFile, idList, id2idx, threadCount, matchScores);
   } else {
     computeMatchScores(K, alpha, maxveclen, threadCount, spList, idList, workList,
                        blastscoreList, matchScores);
