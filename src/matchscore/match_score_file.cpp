@@ -373,6 +373,22 @@ std::pair<std::size_t, std::size_t> pieceSpan(std::size_t begin, std::size_t end
   return {begin > 0 ? begin - 1 : 0, std::min(end + kLongestLine + 1, fileSize)};
 }
 
+// Gives table.entries the size `count`. The system zeroes each new page when it is first
+// written, which for the hundreds of megabytes of a large table can take longer than parsing
+// on one thread: the new storage is first touched (a byte a page) on every thread.
+void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
+  const std::size_t before = table.entries.size();
+  if (count <= before) return;
+  reserveEntries(table, count);
+  char* const storage = reinterpret_cast<char*>(table.entries.data() + before);
+  const std::size_t bytes = (count - before) * sizeof(PairEntry);
+  constexpr std::size_t kPage = 4096;
+#pragma omp parallel for num_threads(threadCount) schedule(static) default(none) \
+    firstprivate(storage, bytes)
+  for (std::size_t at = 0; at < bytes; at += kPage) storage[at] = 0;
+  table.entries.resize(count);
+}
+
 // Counts the lines and entries of every piece until the first over-long line.
 void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  std::vector<Piece>& pieces) {
@@ -465,8 +481,7 @@ bool readPieces(const std::string& file, int fd, std::size_t fileSize, std::size
   }
   pieces.resize(used);
   const std::size_t before = table.entries.size();
-  reserveEntries(table, entries);
-  table.entries.resize(entries);
+  sizeEntries(table, entries, threadCount);
   parsePieces(fd, fileSize, pieceBytes, threadCount, idList, index, pieces, table.entries);
 
   // The first bad line in file order stops the run, whatever later pieces hold.
