@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
   c = startStage();
   PairTable matchScores;
-  readMatchScoreFile(argv[2], idList, id2idx, matchScores);
+  readMatchScoreFile(argv[2], idList, id2idx, threads, matchScores);
   endStage("match-score file", c);
   std::cerr << "species " << spList.size() << ", identifiers " << idList.size()
             << ", match scores " << matchScores.entries.size() << ", threads " << threads

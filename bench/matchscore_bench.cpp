@@ -4,18 +4,33 @@
 // to leave the Temp files out) with standard output sent to /dev/null:
 //
 //   matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] [--maxveclen N]
-//                    [--ablation] [--out FILE]
+//                    [--ablation] [--out FILE] [--rounds R]
+//   matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] [--out FILE] [--rounds R]
+//
+// The match-score file is written and read by the program's writer and reader ("new") and by
+// the plain single-threaded ones of score_file_reference ("old"), side by side, R rounds of
+// old then new; the run stops with status 1 when their bytes or tables differ. The old writer
+// writes FILE.old. --file-only loads the identifiers only, then runs each stage in a child
+// process: reads SCOREFILE (which must be readable by both readers), writes it back to FILE
+// (which must equal SCOREFILE when the program wrote SCOREFILE), and reads FILE again. Peak
+// memory per score is the peak resident size of the process during a read, divided by the
+// scores read (after a computation, the computed table is part of it).
 //
 // --ablation runs the iteration a second time with the all-sparse iterate and reports the
 // ratio of the two iteration times and the largest relative difference of the scores.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +45,7 @@
 #include "matchscore/prior.h"
 #include "matchscore/temp_files.h"
 #include "matchscore/worklist.h"
+#include "score_file_reference.h"
 
 namespace {
 double cpuSeconds() {
@@ -63,23 +79,189 @@ struct Stage {
   void end() {
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu = cpuSeconds() - cpu0;
-    std::fprintf(stderr, "bench %-12s wall %8.2f s  cpu %8.2f s  peak %8.1f MiB  rss %8.1f MiB\n",
-                 name.c_str(), wall, cpu, statusMiB("VmHWM:"), statusMiB("VmRSS:"));
+    peakMiB = statusMiB("VmHWM:");
+    std::fprintf(stderr, "bench %-15s wall %8.2f s  cpu %8.2f s  peak %8.1f MiB  rss %8.1f MiB\n",
+                 name.c_str(), wall, cpu, peakMiB, statusMiB("VmRSS:"));
   }
+  double peakMiB = 0;
 };
+
+// Lets the system write out the files of earlier stages first: its writeback threads would
+// otherwise take processor time from the stage measured.
+void settle() { sync(); }
+
+[[noreturn]] void stop(const std::string& what) {
+  std::fprintf(stderr, "bench MISMATCH %s\n", what.c_str());
+  std::exit(1);
+}
+
+// FNV-1a over the entries and rows, to compare tables without holding two at once.
+std::uint64_t tableHash(const PairTable& t) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, std::size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const PairEntry& e : t.entries) {
+    mix(&e.first, sizeof e.first);
+    mix(&e.second, sizeof e.second);
+    mix(&e.value, sizeof e.value);
+  }
+  mix(t.rowStart.data(), t.rowStart.size() * sizeof(std::size_t));
+  return h;
+}
+
+bool sameBytes(const std::string& a, const std::string& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (same) {
+    const std::size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    const std::size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// Runs a stage and returns what it reports (a table's hash). With `isolated`, it runs in a
+// child process that starts from the parent's memory, so a stage's peak is its own (an earlier
+// stage's freed memory stays counted in the resident size of the process that freed it) and no
+// stage finds the heap another left. The parent must not have started OpenMP threads, which a
+// child cannot use.
+std::uint64_t runStage(bool isolated, const std::function<std::uint64_t()>& stage) {
+  if (!isolated) return stage();
+  int link[2];
+  if (pipe(link) != 0) stop("no pipe");
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(link[0]);
+    const std::uint64_t value = stage();
+    const bool sent = write(link[1], &value, sizeof value) == sizeof value;
+    _exit(sent ? 0 : 1);
+  }
+  close(link[1]);
+  std::uint64_t value = 0;
+  const bool got = read(link[0], &value, sizeof value) == sizeof value;
+  close(link[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) stop("a stage failed");
+  return value;
+}
+
+std::uint64_t oldRead(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx) {
+  settle();
+  Stage s("file-read old");
+  PairTable t;
+  if (!referenceReadScores(file, id2idx, static_cast<int>(idList.size()), t))
+    stop("old reader refused " + file);
+  s.end();
+  std::fprintf(stderr, "bench read old %zu scores, peak %.1f bytes per score\n", t.entries.size(),
+               s.peakMiB * 1048576.0 / static_cast<double>(t.entries.size()));
+  return tableHash(t);
+}
+
+std::uint64_t newRead(const char* name, const std::string& file, const VecStr& idList,
+                      const StrHash2Int& id2idx, int threads) {
+  settle();
+  Stage s(name);
+  PairTable t;
+  readMatchScoreFile(file, idList, id2idx, threads, t);
+  s.end();
+  std::fprintf(stderr, "bench read new %zu scores, peak %.1f bytes per score\n", t.entries.size(),
+               s.peakMiB * 1048576.0 / static_cast<double>(t.entries.size()));
+  return tableHash(t);
+}
+
+// Reads `file` with the old and the new reader, R rounds, and checks that both give the same
+// table; returns its hash.
+std::uint64_t readBoth(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,
+                       int threads, int rounds, bool isolated) {
+  std::uint64_t hash = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const std::uint64_t oldHash =
+        runStage(isolated, [&] { return oldRead(file, idList, id2idx); });
+    hash = runStage(isolated,
+                    [&] { return newRead("file-read new", file, idList, id2idx, threads); });
+    if (hash != oldHash) stop("tables read from " + file);
+  }
+  return hash;
+}
+
+// Writes the table with the old writer to out.old and the new one to out, R rounds, and checks
+// that the bytes agree. The table is `table`, or else read (untimed) from `source`.
+void writeBoth(const PairTable* table, const std::string& source, const VecStr& idList,
+               const StrHash2Int& id2idx, const std::string& out, int threads, int rounds,
+               bool isolated) {
+  auto write = [&](bool old) -> std::uint64_t {
+    PairTable read;
+    if (!table) readMatchScoreFile(source, idList, id2idx, threads, read);
+    const PairTable& t = table ? *table : read;
+    settle();
+    Stage s(old ? "file-write old" : "file-write new");
+    if (!old)
+      writeOutScores(t, idList, out, threads);
+    else if (!referenceWriteScores(t, idList, out + ".old"))
+      stop("old writer failed");
+    s.end();
+    return 0;
+  };
+  for (int r = 0; r < rounds; ++r) {
+    runStage(isolated, [&] { return write(true); });
+    runStage(isolated, [&] { return write(false); });
+  }
+  if (!sameBytes(out, out + ".old")) stop("bytes of " + out + " and " + out + ".old");
+  std::fprintf(stderr, "bench written files equal\n");
+}
+
+// The file stages alone on an existing score file, each in its own process.
+int fileOnly(const std::string& desc, const std::string& scoreFile, const std::string& out,
+             int threads, int rounds) {
+  VecStr spList, idList;
+  NodeRegistry nodes;
+  StrHash2Int id2idx;
+  VecInt idx2sp, loadToDense;
+  Stage names("names");
+  grabSequenceData(desc, spList, nodes);
+  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
+  nodes = NodeRegistry();
+  names.end();
+  {
+    Stage warm("page cache");  // both readers then find the file in memory
+    if (!sameBytes(scoreFile, scoreFile)) stop("cannot read " + scoreFile);
+    warm.end();
+  }
+  const std::uint64_t hash = readBoth(scoreFile, idList, id2idx, threads, rounds, true);
+  writeBoth(nullptr, scoreFile, idList, id2idx, out, threads, rounds, true);
+  std::fprintf(stderr, "bench written file %s %s\n",
+               sameBytes(out, scoreFile) ? "equals" : "DIFFERS FROM", scoreFile.c_str());
+  const std::uint64_t again =
+      runStage(true, [&] { return newRead("file-read again", out, idList, id2idx, threads); });
+  if (again != hash) stop("table read back from " + out);
+  std::fprintf(stderr, "bench read back the same table\n");
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] "
-                         "[--maxveclen N] [--ablation] [--out FILE]\n");
+                         "[--maxveclen N] [--ablation] [--out FILE] [--rounds R]\n"
+                         "       matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] "
+                         "[--out FILE] [--rounds R]\n");
     return 1;
   }
   const std::string desc = argv[1];
   int threads = 4, K = 20, maxveclen = -1;  // the program's defaults
   double alpha = 0.9;
   bool ablation = false;
-  std::string out = "bench_match-score.txt";
+  std::string out = "bench_match-score.txt", scoreFile;
+  int rounds = 1;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() { return std::string(i + 1 < argc ? argv[++i] : ""); };
@@ -89,7 +271,10 @@ int main(int argc, char** argv) {
     else if (a == "--maxveclen") maxveclen = std::atoi(next().c_str());
     else if (a == "--ablation") ablation = true;
     else if (a == "--out") out = next();
+    else if (a == "--file-only") scoreFile = next();
+    else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
   }
+  if (!scoreFile.empty()) return fileOnly(desc, scoreFile, out, threads, rounds);
   std::fprintf(stderr, "bench settings threads %d K %d alpha %g maxveclen %d\n", threads, K,
                alpha, maxveclen);
 
@@ -128,16 +313,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench scores %zu entries, %zu bytes each in the table\n",
                matchScores.entries.size(), sizeof(PairEntry));
 
-  Stage writing("file-write");
-  writeOutScores(matchScores, idList, out);
-  writing.end();
-
-  Stage reading("file-read");
-  PairTable readBack;
-  readMatchScoreFile(out, idList, id2idx, readBack);
-  reading.end();
-  std::fprintf(stderr, "bench read back %zu entries\n", readBack.entries.size());
-  readBack = PairTable();
+  writeBoth(&matchScores, out, idList, id2idx, out, threads, rounds, false);
+  readBoth(out, idList, id2idx, threads, rounds, false);
 
   if (ablation) {
     Stage sparse("all-sparse");

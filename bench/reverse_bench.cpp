@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   settings.threads = 2;
   settings.reverse = true;
   computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
-  writeOutScores(matchScores, idList, "tmp_match-score.txt");
+  writeOutScores(matchScores, idList, "tmp_match-score.txt", 2);
   endStage("match scores", c);
 
   Str2Int result;

@@ -10,10 +10,13 @@ void writeErr(const std::string& text) {
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+char* writeReal(char* out, double value, int precision) {
+  return std::to_chars(out, out + kRealChars, value, std::chars_format::general, precision).ptr;
+}
+
 void appendReal(std::string& out, double value, int precision) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
-  out.append(buf, res.ptr);
+  char buf[kRealChars];
+  out.append(buf, writeReal(buf, value, precision));
 }
 
 std::string formatReal(double value, int precision) {

@@ -6,6 +6,7 @@
 // the trace leaves its 4-digit precision in force on that stream for every later number.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Writes `text` to standard output with a single call.
@@ -20,3 +21,11 @@ std::string formatReal(double value, int precision = 6);
 
 // Appends formatReal(value, precision) to `out` without a temporary string.
 void appendReal(std::string& out, double value, int precision = 6);
+
+// Room that writeReal needs: the longest text of a precision up to 17 ("-1.2345678901234567e-308")
+// plus spare.
+constexpr std::size_t kRealChars = 32;
+
+// Writes formatReal(value, precision) at `out`, which has kRealChars bytes of room (precision
+// at most 17), and returns the end of the text. No terminating zero.
+char* writeReal(char* out, double value, int precision = 6);

@@ -1,7 +1,33 @@
 #include "common/pair_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
+
+namespace {
+// Rows for nodes 0 .. nodeCount - 1 from the first nodes of the entries, whatever their order.
+void countRows(PairTable& table, int nodeCount) {
+  table.rowStart.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  for (const PairEntry& e : table.entries) ++table.rowStart[static_cast<std::size_t>(e.first) + 1];
+  for (std::size_t i = 1; i < table.rowStart.size(); ++i)
+    table.rowStart[i] += table.rowStart[i - 1];
+}
+}  // namespace
+
+void reserveEntries(PairTable& table, std::size_t count) {
+  auto& v = table.entries;
+  if (count <= v.capacity()) return;
+  v.reserve(count);
+  // Only whole large pages inside the new storage; the advice changes no content.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto from =
+      (reinterpret_cast<std::uintptr_t>(v.data()) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(v.data() + v.capacity()) & ~(kLargePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 void orientSmallerFirst(PairTable& table) {
   for (PairEntry& e : table.entries)
@@ -24,11 +50,61 @@ void finalizePairs(PairTable& table, int nodeCount) {
   }
   v.resize(out);
   v.shrink_to_fit();
+  countRows(table, nodeCount);
+}
 
-  table.rowStart.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
-  for (const PairEntry& e : v) ++table.rowStart[static_cast<std::size_t>(e.first) + 1];
-  for (std::size_t i = 1; i < table.rowStart.size(); ++i)
-    table.rowStart[i] += table.rowStart[i - 1];
+void finalizePairsInPlace(PairTable& table, int nodeCount) {
+  auto& v = table.entries;
+  if (v.size() > std::numeric_limits<std::uint32_t>::max()) {
+    finalizePairs(table, nodeCount);  // beyond 4-byte positions: 64 GiB of entries
+    return;
+  }
+  // Rows in arrival order: each entry's place is its row's start plus the entries of that row
+  // that arrived before it, so the move keeps arrival order within a row.
+  countRows(table, nodeCount);
+  std::vector<std::uint32_t> place(v.size());
+  {
+    std::vector<std::size_t> next(table.rowStart.begin(), table.rowStart.end() - 1);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      place[i] = static_cast<std::uint32_t>(next[static_cast<std::size_t>(v[i].first)]++);
+  }
+  // Every swap puts one entry at its place for good, so this is linear.
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    while (place[i] != i) {
+      const std::size_t j = place[i];
+      std::swap(v[i], v[j]);
+      std::swap(place[i], place[j]);
+    }
+  }
+  place = std::vector<std::uint32_t>();
+
+  auto secondLess = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
+  for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
+    const auto from = v.begin() + static_cast<std::ptrdiff_t>(table.rowStart[r]);
+    const auto to = v.begin() + static_cast<std::ptrdiff_t>(table.rowStart[r + 1]);
+    if (!std::is_sorted(from, to, secondLess))
+      std::stable_sort(from, to, secondLess);  // stable: equal keys keep arrival order
+  }
+  // Keep the last arrival of each run of equal keys.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i + 1 < v.size() && v[i + 1].first == v[i].first && v[i + 1].second == v[i].second)
+      continue;
+    v[out++] = v[i];
+  }
+  v.resize(out);
+  countRows(table, nodeCount);
+}
+
+void buildRows(PairTable& table, int nodeCount) {
+  // Sorted entries: a row starts where the first node reaches it.
+  const auto& v = table.entries;
+  table.rowStart.resize(static_cast<std::size_t>(nodeCount) + 1);
+  for (std::size_t i = 0; i < table.rowStart.size(); ++i) {
+    const auto it = std::lower_bound(v.begin(), v.end(), static_cast<int>(i),
+                                     [](const PairEntry& e, int f) { return e.first < f; });
+    table.rowStart[i] = static_cast<std::size_t>(it - v.begin());
+  }
 }
 
 const double* findPair(const PairTable& table, int first, int second) {

@@ -107,7 +107,7 @@ int runTandrel(int argc, char** argv) {
   if (scoresFromFile) {
     DEBUGP(2);
     setRunStage("reading the match-score file");
-    readMatchScoreFile(scoreFile, idList, id2idx, matchScores);
+    readMatchScoreFile(scoreFile, idList, id2idx, threadCount, matchScores);
   } else {
     setRunStage("computing the match scores");
     IterationSettings settings;
@@ -124,7 +124,7 @@ int runTandrel(int argc, char** argv) {
     scoreFileName.pop_back();
     setRunStage("writing the match-score file");
     beginOutput(scoreFileName);
-    writeOutScores(matchScores, idList, scoreFileName);
+    writeOutScores(matchScores, idList, scoreFileName, threadCount);
     endOutput(scoreFileName);
   }
 

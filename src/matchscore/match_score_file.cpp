@@ -1,95 +1,607 @@
 #include "matchscore/match_score_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/text_file.h"
-#include "common/text_sink.h"
 
 namespace {
 constexpr const char* kNotExist = "The match score file is not exist~!!!\n";
 constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
+constexpr const char* kReadFailed = "could not be read completely";
 constexpr std::size_t kLongestLine = 198;
+// Positions after the previous line's second identifier that are compared with the next one
+// before the hash: in a file this program wrote, the next partner mostly comes right after.
+constexpr std::size_t kLookAhead = 4;
 
-int knownNode(const std::string& file, std::size_t lineNo, std::string_view token,
-              const StrHash2Int& id2idx) {
-  const std::string id(token);
-  const auto it = id2idx.find(id);
-  if (it == id2idx.end())
-    failInput(file, "line " + std::to_string(lineNo) + ": identifier '" + id +
-                        "' is not a node of the data");
-  return it->second;
+// ---- writing ----
+
+// Writes all of `size` bytes; false when the file refuses some.
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Puts the slices of text into the file in slice order, whichever thread formats which. A
+// thread whose slice is not next sleeps until it is: on a machine where other jobs hold a
+// core, a spinning waiter would take the time that the thread it waits for needs.
+class SliceWriter {
+ public:
+  explicit SliceWriter(int fd) : fd_(fd) {}
+
+  // Waits until the slices before `slice` are written, writes `text` unless a write failed
+  // already, then lets the next slice go.
+  void write(std::size_t slice, const char* text, std::size_t size) {
+    bool failed = false;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      turn_.wait(hold, [this, slice] { return next_ == slice; });
+      failed = failed_;
+    }
+    // No other thread passes its wait before next_ moves on: one write at a time, in order.
+    if (!failed) failed = !writeAll(fd_, text, size);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      failed_ = failed;
+      ++next_;
+    }
+    turn_.notify_all();
+  }
+
+  // Whether some write failed; a thread reads it to skip formatting that would be lost.
+  bool failed() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failed_;
+  }
+
+ private:
+  const int fd_;
+  std::mutex lock_;
+  std::condition_variable turn_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
+// Where the lines go: for a regular file (or a new one), an unnamed file in its directory that
+// takes the name only once complete, so that no half-written file ever carries the name, not
+// even when the process is killed. An earlier file of that name is removed as the new one is
+// opened, as truncating it would lose it, so that the system need not hold both. Otherwise (a
+// link to a device, a directory without unnamed files) the file itself, truncated. fd < 0 when
+// neither can be opened for writing.
+struct Destination {
+  int fd = -1;
+  bool unnamed = false;
+};
+
+Destination openDestination(const std::string& file) {
+  struct stat st {};
+  const bool exists = ::lstat(file.c_str(), &st) == 0;
+  if (!exists || S_ISREG(st.st_mode)) {
+    // A file that may not be written is left alone, as opening it for writing would fail.
+    if (exists) {
+      const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+      if (probe < 0) return Destination{};
+      ::close(probe);
+    }
+    const std::size_t slash = file.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0 && (!exists || ::unlink(file.c_str()) == 0)) return Destination{fd, true};
+    if (fd >= 0) ::close(fd);
+  }
+  return Destination{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), false};
+}
+
+// Gives the complete unnamed file `fd` the name `file`.
+bool nameFile(int fd, const std::string& file) {
+  if (::linkat(fd, "", AT_FDCWD, file.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Without the privilege for the call above, the link goes through the descriptor's path.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The identifiers laid out for copying with fixed-size moves: each in a 16-byte slot followed
+// by the blank that separates it from the next field. Empty when an identifier is too long.
+struct IdSlots {
+  static constexpr std::size_t kWidth = 16;
+  std::vector<char> bytes;
+  std::vector<unsigned char> length;  // of identifier and blank
+
+  explicit IdSlots(const VecStr& idList) {
+    for (const std::string& id : idList)
+      if (id.size() >= kWidth) return;
+    bytes.assign(idList.size() * kWidth, ' ');
+    length.resize(idList.size());
+    for (std::size_t i = 0; i < idList.size(); ++i) {
+      idList[i].copy(bytes.data() + i * kWidth, idList[i].size());
+      length[i] = static_cast<unsigned char>(idList[i].size() + 1);
+    }
+  }
+};
+
+// Formats the lines of entries [from, to) into `text` (grown when needed) and returns their
+// length.
+std::size_t formatLines(const PairEntry* from, const PairEntry* to, const VecStr& idList,
+                        const IdSlots& slots, std::vector<char>& text) {
+  std::size_t used = 0;
+  if (!slots.bytes.empty()) {
+    constexpr std::size_t kMost = 2 * IdSlots::kWidth + kRealChars + 1;
+    for (const PairEntry* e = from; e != to; ++e) {
+      if (text.size() - used < kMost) text.resize(std::max(2 * text.size(), used + kMost));
+      char* p = text.data() + used;
+      const std::size_t a = static_cast<std::size_t>(e->first);
+      const std::size_t b = static_cast<std::size_t>(e->second);
+      std::memcpy(p, slots.bytes.data() + a * IdSlots::kWidth, IdSlots::kWidth);
+      p += slots.length[a];
+      std::memcpy(p, slots.bytes.data() + b * IdSlots::kWidth, IdSlots::kWidth);
+      p += slots.length[b];
+      p = writeReal(p, e->value);
+      *p++ = '\n';
+      used = static_cast<std::size_t>(p - text.data());
+    }
+    return used;
+  }
+  for (const PairEntry* e = from; e != to; ++e) {
+    const std::string& a = idList[static_cast<std::size_t>(e->first)];
+    const std::string& b = idList[static_cast<std::size_t>(e->second)];
+    const std::size_t most = a.size() + b.size() + 3 + kRealChars;
+    if (text.size() - used < most) text.resize(std::max(2 * text.size(), used + most));
+    char* p = text.data() + used;
+    std::memcpy(p, a.data(), a.size());
+    p += a.size();
+    *p++ = ' ';
+    std::memcpy(p, b.data(), b.size());
+    p += b.size();
+    *p++ = ' ';
+    p = writeReal(p, e->value);
+    *p++ = '\n';
+    used = static_cast<std::size_t>(p - text.data());
+  }
+  return used;
+}
+
+// ---- reading ----
+
+// The separators of TokenScanner (C "isspace"), which every other reader uses.
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+bool isSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
+
+bool isBlank(std::string_view line) {
+  for (const char c : line)
+    if (!isSpace(c)) return false;
+  return true;
+}
+
+bool keyLess(const PairEntry& a, const PairEntry& b) {
+  return a.first != b.first ? a.first < b.first : a.second < b.second;
+}
+
+// Identifier to dense index by open addressing over views of id2idx's keys, so a lookup
+// builds no string.
+class IdIndex {
+ public:
+  explicit IdIndex(const StrHash2Int& id2idx) {
+    std::size_t size = 16;
+    while (size < 2 * id2idx.size()) size *= 2;
+    slots_.assign(size, Slot{std::string_view(), -1});
+    mask_ = size - 1;
+    for (const auto& [id, index] : id2idx) {
+      std::size_t at = std::hash<std::string_view>{}(id) & mask_;
+      while (slots_[at].index >= 0) at = (at + 1) & mask_;
+      slots_[at] = Slot{id, index};
+    }
+  }
+  // The dense index of `id`, or -1 when it is unknown.
+  int find(std::string_view id) const {
+    for (std::size_t at = std::hash<std::string_view>{}(id) & mask_;; at = (at + 1) & mask_) {
+      const Slot& s = slots_[at];
+      if (s.index < 0 || s.id == id) return s.index;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view id;
+    int index;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// A score token as parseReal reads it. from_chars takes the common forms; what it refuses (a
+// leading '+', hexadecimal, a value out of range, trailing text) goes to parseReal, so the
+// accepted tokens and their values stay parseReal's.
+bool parseScore(std::string_view token, double& value) {
+  const char* end = token.data() + token.size();
+  const auto res = std::from_chars(token.data(), end, value);
+  if (res.ec == std::errc() && res.ptr == end) return true;
+  return parseReal(token, value);
+}
+
+enum class LineKind { blank, entry, bad };
+
+// Reads lines into entries. Remembers the previous line's identifiers: a file this program
+// wrote holds every partner of one node in a row, partners in identifier order.
+class LineParser {
+ public:
+  LineParser(const VecStr& idList, const IdIndex& index) : idList_(idList), index_(index) {}
+
+  // Fills `entry` from a line, or `problem` (the cause, without the line number) when the
+  // line stops the run.
+  LineKind parse(std::string_view line, PairEntry& entry, std::string& problem) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    auto token = [&p, end]() {
+      while (p < end && isSpace(*p)) ++p;
+      const char* start = p;
+      while (p < end && !isSpace(*p)) ++p;
+      return std::string_view(start, static_cast<std::size_t>(p - start));
+    };
+    const std::string_view a = token();
+    if (a.empty()) return LineKind::blank;
+    const std::string_view b = token();
+    const std::string_view s = token();
+    if (b.empty()) return refuse("second identifier missing", problem);
+    if (s.empty()) return refuse("score missing", problem);
+    if (lastFirst_ < 0 || a != idList_[static_cast<std::size_t>(lastFirst_)]) {
+      lastFirst_ = index_.find(a);
+      if (lastFirst_ < 0) return unknown(a, problem);
+    }
+    const int na = lastFirst_;
+    int nb = -1;
+    const std::size_t from = static_cast<std::size_t>(lastSecond_ + 1);
+    const std::size_t until = std::min(from + kLookAhead, idList_.size());
+    for (std::size_t j = from; j < until && nb < 0; ++j)
+      if (b == idList_[j]) nb = static_cast<int>(j);
+    if (nb < 0) nb = index_.find(b);
+    if (nb < 0) return unknown(b, problem);
+    lastSecond_ = nb;
+    double score = 0.0;
+    if (!parseScore(s, score) || !std::isfinite(score))
+      return refuse("score '" + std::string(s) + "' is not a number", problem);
+    // Dense indices follow identifier order: the smaller index is the smaller identifier.
+    entry = na < nb ? PairEntry{na, nb, score} : PairEntry{nb, na, score};
+    return LineKind::entry;
+  }
+
+ private:
+  static LineKind refuse(std::string what, std::string& problem) {
+    problem = std::move(what);
+    return LineKind::bad;
+  }
+  static LineKind unknown(std::string_view id, std::string& problem) {
+    return refuse("identifier '" + std::string(id) + "' is not a node of the data", problem);
+  }
+
+  const VecStr& idList_;
+  const IdIndex& index_;
+  int lastFirst_ = -1;
+  int lastSecond_ = -1;
+};
+
+// Calls onLine(line) for every line that begins in file bytes [begin, end), in file order, while
+// it returns true. `text` holds file bytes [from, to), where from is begin - 1 (0 at the start
+// of the file) and to is end + kLongestLine + 1 or the end of the file: every line that begins
+// in the piece is there whole when it is short enough to be read. Returns true when a line
+// longer than kLongestLine begins in the piece: the reading ends before it.
+template <class OnLine>
+bool forEachLine(const char* text, std::size_t from, std::size_t to, std::size_t fileSize,
+                 std::size_t begin, std::size_t end, OnLine&& onLine) {
+  auto at = [text, from](std::size_t pos) { return text + (pos - from); };
+  auto offset = [text, from](const void* p) {
+    return from + static_cast<std::size_t>(static_cast<const char*>(p) - text);
+  };
+  std::size_t p = begin;
+  if (p > 0 && *at(p - 1) != '\n') {  // the piece begins inside a line of the piece before
+    const void* nl = std::memchr(at(p), '\n', end - p);
+    if (!nl) return false;
+    p = offset(nl) + 1;
+  }
+  while (p < end) {
+    const std::size_t limit = std::min(p + kLongestLine + 1, to);
+    const void* nl = std::memchr(at(p), '\n', limit - p);
+    std::size_t lineEnd = fileSize;  // the last line may lack its newline
+    if (nl)
+      lineEnd = offset(nl);
+    else if (limit != fileSize || limit - p > kLongestLine)
+      return true;
+    if (!onLine(std::string_view(at(p), lineEnd - p))) return false;
+    p = lineEnd + 1;
+  }
+  return false;
+}
+
+// Reads file bytes [from, to) into `text`; false when they cannot all be read.
+bool readSpan(int fd, std::size_t from, std::size_t to, std::vector<char>& text) {
+  if (text.size() < to - from) text.resize(to - from);
+  std::size_t got = 0;
+  while (got < to - from) {
+    const ssize_t n =
+        ::pread(fd, text.data() + got, to - from - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// One piece of a regular file: counted by the first pass, parsed by the second.
+struct Piece {
+  std::size_t lines = 0;       // lines that begin in the piece, up to an over-long one
+  std::size_t entries = 0;     // those of them that are not blank
+  bool endsReading = false;    // an over-long line begins in the piece
+  bool readFailed = false;     // or the file changed between the passes
+  std::size_t firstLine = 0;   // lines of the file before the piece
+  std::size_t firstEntry = 0;  // where its entries go in the table
+  bool ordered = true;         // its entries in strictly increasing key order
+  std::size_t badLine = 0;     // the number of its first bad line in the file, 0 when none
+  std::string problem;         // what is wrong with that line
+};
+
+// The bytes a piece reads: the byte before it and the longest line that may begin at its end.
+std::pair<std::size_t, std::size_t> pieceSpan(std::size_t begin, std::size_t end,
+                                              std::size_t fileSize) {
+  return {begin > 0 ? begin - 1 : 0, std::min(end + kLongestLine + 1, fileSize)};
+}
+
+// Gives table.entries the size `count`. The system zeroes each new page when it is first
+// written, which for the hundreds of megabytes of a large table can take longer than parsing
+// on one thread: the new storage is first touched (a byte a page) on every thread.
+void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
+  const std::size_t before = table.entries.size();
+  if (count <= before) return;
+  reserveEntries(table, count);
+  char* const storage = reinterpret_cast<char*>(table.entries.data() + before);
+  const std::size_t bytes = (count - before) * sizeof(PairEntry);
+  constexpr std::size_t kPage = 4096;
+#pragma omp parallel for num_threads(threadCount) schedule(static) default(none) \
+    firstprivate(storage, bytes)
+  for (std::size_t at = 0; at < bytes; at += kPage) storage[at] = 0;
+  table.entries.resize(count);
+}
+
+// Counts the lines and entries of every piece until the first over-long line.
+void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                 std::vector<Piece>& pieces) {
+  const std::size_t count = pieces.size();
+#pragma omp parallel num_threads(threadCount) default(none) \
+    firstprivate(fd, fileSize, pieceBytes, count) shared(pieces)
+  {
+    std::vector<char> text;  // this thread's piece of the file
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t k = 0; k < count; ++k) {
+      Piece& piece = pieces[k];
+      const std::size_t begin = k * pieceBytes, end = std::min(begin + pieceBytes, fileSize);
+      const auto [from, to] = pieceSpan(begin, end, fileSize);
+      if (!readSpan(fd, from, to, text)) {
+        piece.readFailed = true;
+        continue;
+      }
+      piece.endsReading =
+          forEachLine(text.data(), from, to, fileSize, begin, end, [&piece](std::string_view line) {
+            ++piece.lines;
+            if (!isBlank(line)) ++piece.entries;
+            return true;
+          });
+    }
+  }
+}
+
+// Parses every counted piece into its range of `entries`. A piece stops at its first bad line.
+void parsePieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                 const VecStr& idList, const IdIndex& index, std::vector<Piece>& pieces,
+                 std::vector<PairEntry>& entries) {
+  const std::size_t count = pieces.size();
+#pragma omp parallel num_threads(threadCount) default(none) \
+    firstprivate(fd, fileSize, pieceBytes, count) shared(idList, index, pieces, entries)
+  {
+    std::vector<char> text;  // this thread's piece of the file
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t k = 0; k < count; ++k) {
+      Piece& piece = pieces[k];
+      const std::size_t begin = k * pieceBytes, end = std::min(begin + pieceBytes, fileSize);
+      const auto [from, to] = pieceSpan(begin, end, fileSize);
+      if (!readSpan(fd, from, to, text)) {
+        piece.readFailed = true;
+        continue;
+      }
+      LineParser parser(idList, index);
+      PairEntry* out = entries.data() + piece.firstEntry;
+      std::size_t lineNo = piece.firstLine, made = 0;
+      forEachLine(text.data(), from, to, fileSize, begin, end, [&](std::string_view line) {
+        ++lineNo;
+        PairEntry entry;
+        switch (parser.parse(line, entry, piece.problem)) {
+          case LineKind::blank:
+            return true;
+          case LineKind::bad:
+            piece.badLine = lineNo;
+            return false;
+          case LineKind::entry:
+            break;
+        }
+        if (made == piece.entries) {  // more than counted: the file changed
+          piece.readFailed = true;
+          return false;
+        }
+        if (made > 0 && !keyLess(out[made - 1], entry)) piece.ordered = false;
+        out[made++] = entry;
+        return true;
+      });
+      if (piece.badLine == 0 && made != piece.entries) piece.readFailed = true;
+    }
+  }
+}
+
+// Reads a regular file in pieces on `threadCount` threads into the end of table.entries.
+// Returns true when the entries read are in strictly increasing key order.
+bool readPieces(const std::string& file, int fd, std::size_t fileSize, std::size_t pieceBytes,
+                int threadCount, const VecStr& idList, const IdIndex& index, PairTable& table) {
+  std::vector<Piece> pieces((fileSize + pieceBytes - 1) / pieceBytes);
+  countPieces(fd, fileSize, pieceBytes, threadCount, pieces);
+  // Pieces after the one where the reading ends are not read.
+  std::size_t lines = 0, entries = table.entries.size(), used = 0;
+  while (used < pieces.size()) {
+    Piece& piece = pieces[used++];
+    if (piece.readFailed) failInput(file, kReadFailed);
+    piece.firstLine = lines;
+    piece.firstEntry = entries;
+    lines += piece.lines;
+    entries += piece.entries;
+    if (piece.endsReading) break;
+  }
+  pieces.resize(used);
+  const std::size_t before = table.entries.size();
+  sizeEntries(table, entries, threadCount);
+  parsePieces(fd, fileSize, pieceBytes, threadCount, idList, index, pieces, table.entries);
+
+  // The first bad line in file order stops the run, whatever later pieces hold.
+  bool ordered = before == 0;
+  const PairEntry* last = nullptr;
+  for (const Piece& piece : pieces) {
+    if (piece.badLine > 0)
+      failInput(file, "line " + std::to_string(piece.badLine) + ": " + piece.problem);
+    if (piece.readFailed) failInput(file, kReadFailed);
+    if (piece.entries == 0) continue;
+    const PairEntry* head = table.entries.data() + piece.firstEntry;
+    if (!piece.ordered || (last && !keyLess(*last, *head))) ordered = false;
+    last = head + piece.entries - 1;
+  }
+  return ordered;
+}
+
+// Reads a file that cannot be read twice (a pipe) once, in order, appending to table.entries;
+// `first` is its first byte, read already.
+void readStream(const std::string& file, int fd, char first, const VecStr& idList,
+                const IdIndex& index, PairTable& table) {
+  std::vector<char> text(kScorePieceBytes);
+  text[0] = first;
+  std::size_t held = 1, lineNo = 0;
+  bool atEnd = false;
+  LineParser parser(idList, index);
+  std::string problem;
+  while (!atEnd) {
+    const ssize_t got = ::read(fd, text.data() + held, text.size() - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failInput(file, kReadFailed);
+    atEnd = got == 0;
+    held += static_cast<std::size_t>(got);
+    std::size_t p = 0;
+    while (p < held) {
+      const void* nl = std::memchr(text.data() + p, '\n', held - p);
+      const std::size_t lineEnd =
+          nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : held;
+      if (lineEnd - p > kLongestLine) return;  // the rest of the file is not read
+      if (!nl && !atEnd) break;                // the line goes on in the next read
+      ++lineNo;
+      PairEntry entry;
+      switch (parser.parse(std::string_view(text.data() + p, lineEnd - p), entry, problem)) {
+        case LineKind::blank:
+          break;
+        case LineKind::bad:
+          failInput(file, "line " + std::to_string(lineNo) + ": " + problem);
+        case LineKind::entry:
+          table.entries.push_back(entry);
+          break;
+      }
+      p = lineEnd + 1;
+    }
+    if (p < held) std::memmove(text.data(), text.data() + p, held - p);
+    held = p < held ? held - p : 0;
+  }
 }
 }  // namespace
 
-void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file) {
-  TextSink sink(file);
-  if (!sink.isOpen()) return;
-  for (const PairEntry& e : matchScores.entries) {
-    std::string& line = sink.text();
-    line += idList[static_cast<std::size_t>(e.first)];
-    line += ' ';
-    line += idList[static_cast<std::size_t>(e.second)];
-    line += ' ';
-    appendReal(line, e.value);
-    line += '\n';
-    sink.lineDone();
+void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file,
+                    int threadCount, std::size_t sliceEntries) {
+  const Destination dest = openDestination(file);
+  if (dest.fd < 0) return;
+  const int fd = dest.fd;
+  const std::size_t count = matchScores.entries.size();
+  const std::size_t step = std::max<std::size_t>(sliceEntries, 1);
+  const std::size_t slices = (count + step - 1) / step;
+  const PairEntry* const entries = matchScores.entries.data();
+  const IdSlots slots(idList);
+  SliceWriter out(fd);
+  // Slice s goes to thread s % team; each thread formats into its own buffer and hands it to
+  // the file in turn, while the other threads go on formatting.
+#pragma omp parallel num_threads(std::max(threadCount, 1)) default(none) \
+    firstprivate(count, step, slices, entries) shared(idList, slots, out)
+  {
+    std::vector<char> text;  // this thread's slice, grown to the longest one
+#pragma omp for schedule(static, 1)
+    for (std::size_t s = 0; s < slices; ++s) {
+      const std::size_t length =
+          out.failed() ? 0
+                       : formatLines(entries + s * step, entries + std::min(count, (s + 1) * step),
+                                     idList, slots, text);
+      out.write(s, text.data(), length);
+    }
   }
-  if (!sink.close()) {
+  // The region is over: no thread writes any more when the file is named or removed. A failed
+  // write leaves no file of that name.
+  bool complete = !out.failed() && (!dest.unnamed || nameFile(fd, file));
+  complete = ::close(fd) == 0 && complete;
+  if (!complete) {
     std::remove(file.c_str());
     failInput(file, kWriteFailed);
   }
 }
 
 void readMatchScoreFile(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,
-                        PairTable& matchScores) {
-  std::FILE* in = std::fopen(file.c_str(), "r");
-  if (!in) failRun(kNotExist);
-  const int first = std::fgetc(in);
-  if (first == EOF || first == ' ' || first == '\t') failRun(kEmpty);
-  std::ungetc(first, in);
+                        int threadCount, PairTable& matchScores, std::size_t pieceBytes) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failRun(kNotExist);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char first = 0;
+  // A directory opens but reads nothing: it is empty as well.
+  const ssize_t got = regular ? ::pread(fd, &first, 1, 0) : ::read(fd, &first, 1);
+  if (got != 1 || first == ' ' || first == '\t') failRun(kEmpty);
 
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  std::size_t lineNo = 0;
-  std::string lastFirst;
-  int lastFirstNode = -1;
-  for (ssize_t got; (got = getline(&line, &capacity, in)) >= 0;) {
-    ++lineNo;
-    std::size_t length = static_cast<std::size_t>(got);
-    if (length > 0 && line[length - 1] == '\n') --length;
-    if (length > kLongestLine) break;  // the rest of the file is not read
-    TokenScanner fields{std::string_view(line, length)};
-    std::string_view a, b, s;
-    if (!fields.next(a)) continue;  // blank line
-    if (fields.next(b)) fields.next(s);
-    auto fail = [&](const std::string& what) {
-      failInput(file, "line " + std::to_string(lineNo) + ": " + what);
-    };
-    if (b.empty()) fail("second identifier missing");
-    if (s.empty()) fail("score missing");
-    // A written file holds every partner of one node in a row: look the first one up once.
-    if (a != lastFirst) {
-      lastFirstNode = knownNode(file, lineNo, a, id2idx);
-      lastFirst.assign(a.data(), a.size());
-    }
-    const int na = lastFirstNode;
-    const int nb = knownNode(file, lineNo, b, id2idx);
-    double score = 0.0;
-    if (!parseReal(s, score) || !std::isfinite(score))
-      fail("score '" + std::string(s) + "' is not a number");
-    // Dense indices follow identifier order: the smaller index is the smaller identifier.
-    if (na < nb)
-      addPair(matchScores, na, nb, score);
+  const IdIndex index(id2idx);
+  const int nodeCount = static_cast<int>(idList.size());
+  if (regular) {
+    const bool ordered = readPieces(file, fd, static_cast<std::size_t>(st.st_size),
+                                    std::max<std::size_t>(pieceBytes, 1), std::max(threadCount, 1),
+                                    idList, index, matchScores);
+    ::close(fd);
+    if (ordered)
+      buildRows(matchScores, nodeCount);
     else
-      addPair(matchScores, nb, na, score);
+      finalizePairsInPlace(matchScores, nodeCount);
+    return;
   }
-  std::free(line);
-  std::fclose(in);
-  finalizePairs(matchScores, static_cast<int>(idList.size()));
+  readStream(file, fd, first, idList, index, matchScores);
+  ::close(fd);
+  finalizePairsInPlace(matchScores, nodeCount);
 }

@@ -1,12 +1,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/pair_table.h"
+#include "common/text_file.h"
 #include "matchscore/match_score_file.h"
 #include "test_support.h"
 
@@ -23,6 +34,55 @@ std::string dump(const PairTable& t) {
          std::to_string(e.value) + ";";
   return s;
 }
+
+// Every entry (values bit for bit) and every row start.
+std::string describe(const PairTable& t) {
+  std::string s;
+  char buf[64];
+  for (const PairEntry& e : t.entries) {
+    std::snprintf(buf, sizeof buf, "%d,%d=%a;", e.first, e.second, e.value);
+    s += buf;
+  }
+  s += " rows";
+  for (std::size_t r : t.rowStart) s += " " + std::to_string(r);
+  return s;
+}
+
+// 40 nodes "a00" .. "b19": a list sorted the way the program sorts its identifiers.
+struct Nodes {
+  VecStr ids;
+  StrHash2Int index;
+  Nodes() {
+    for (const char* species : {"a", "b"})
+      for (int i = 0; i < 20; ++i) {
+        index.emplace(species + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                      static_cast<int>(ids.size()));
+        ids.push_back(species + std::string(i < 10 ? "0" : "") + std::to_string(i));
+      }
+  }
+};
+
+// The table a file of (first, second, value) lines must give: smaller index first, the last
+// line of a pair winning, in key order with its rows.
+PairTable expectedTable(const std::vector<PairEntry>& lines, int nodeCount) {
+  std::map<std::pair<int, int>, double> last;
+  for (const PairEntry& e : lines)
+    last[{std::min(e.first, e.second), std::max(e.first, e.second)}] = e.value;
+  PairTable t;
+  t.rowStart.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  for (const auto& [key, value] : last) {
+    t.entries.push_back(PairEntry{key.first, key.second, value});
+    ++t.rowStart[static_cast<std::size_t>(key.first) + 1];
+  }
+  for (std::size_t i = 1; i < t.rowStart.size(); ++i) t.rowStart[i] += t.rowStart[i - 1];
+  return t;
+}
+
+std::string exact(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
 }  // namespace
 
 TEST(MatchScoreFile, WriteThenReadBack) {
@@ -34,16 +94,16 @@ TEST(MatchScoreFile, WriteThenReadBack) {
   finalizePairs(computed, 4);
   const std::string dir = scratchDir();
   const std::string file = dir + "/x_match-score.txt";
-  writeOutScores(computed, kIds, file);
+  writeOutScores(computed, kIds, file, 2);
   EXPECT_EQ(readFile(file), "a1 b1 0.123457\na2 b1 1.5e-05\na2 b2 0.25\nb2 a1 0.5\n");
 
   PairTable read;
-  readMatchScoreFile(file, kIds, kId2idx, read);
+  readMatchScoreFile(file, kIds, kId2idx, 2, read);
   EXPECT_EQ(dump(read), "0,2=0.123457;0,3=0.500000;1,2=0.000015;1,3=0.250000;");
   EXPECT_EQ(read.entries[1].value, 0.5);
   EXPECT_EQ(read.entries[2].value, 1.5e-05);
 
-  writeOutScores(PairTable(), kIds, file);
+  writeOutScores(PairTable(), kIds, file, 2);
   EXPECT_EQ(readFile(file), "");
 }
 
@@ -63,12 +123,16 @@ TEST(MatchScoreFile, ReadsLinesByItsRules) {
       {"198 characters read, 199 end the reading",
        "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n", "0,2=1.000000;1,3=0.500000;"},
       {"two identifiers of one species", "a2 a1 0.125\n", "0,1=0.125000;"},
+      {"last line of 198 characters without newline read", "a1 b1 1\n" + longRead,
+       "0,2=1.000000;1,3=0.500000;"},
+      {"last line of 199 characters without newline ignored", "a1 b1 1\n" + longStop,
+       "0,2=1.000000;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = writeFile(scratchDir(), "s.txt", c.content);
     PairTable read;
-    readMatchScoreFile(file, kIds, kId2idx, read);
+    readMatchScoreFile(file, kIds, kId2idx, 2, read);
     EXPECT_EQ(dump(read), c.entries);
   }
 }
@@ -101,7 +165,7 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
     const auto at = message.find("{file}");
     if (at != std::string::npos) message.replace(at, 6, file);
     PairTable read;
-    EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, read), ExitedWithCode(1),
+    EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, 2, read), ExitedWithCode(1),
                 testing::Eq(message));
   }
 }
@@ -113,9 +177,234 @@ TEST(MatchScoreFileDeathTest, AFailedWriteLeavesNoFile) {
   PairTable scores;
   addPair(scores, 0, 2, 0.5);
   finalizePairs(scores, 4);
-  EXPECT_EXIT(writeOutScores(scores, kIds, file), ExitedWithCode(1),
+  EXPECT_EXIT(writeOutScores(scores, kIds, file, 2), ExitedWithCode(1),
               testing::Eq("Error: " + file + ": could not be written completely\n"));
   struct stat st;
   EXPECT_NE(lstat(file.c_str(), &st), 0);  // the link is gone, the device untouched
   EXPECT_EQ(stat("/dev/full", &st), 0);
+}
+
+TEST(MatchScoreFile, WritesWhatAStreamPrintsForAnySlicesAndThreads) {
+  const Nodes nodes;
+  VecStr longIds = nodes.ids;  // one identifier too long to be copied in a fixed-size move
+  longIds.back() = "b19_whose_name_is_longer_than_sixteen";
+  std::vector<double> values = {0.0, -0.0, -1.5, -2.5e-7, 1e-5, 0.0001, 0.00012345678, 123456.5,
+                                1e6, 999999.5, 1e-300, 5e-324, 1.7976931348623157e308, 1.0 / 3};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  while (values.size() < 300) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+  PairTable table;
+  for (int a = 0; a < 40; ++a)
+    for (int b = a + 1; b < 40; ++b)
+      addPair(table, a, b, values[table.entries.size() % values.size()]);
+  finalizePairs(table, 40);
+
+  for (const VecStr* ids : {&nodes.ids, static_cast<const VecStr*>(&longIds)}) {
+    std::ostringstream expected;  // the file's format is a stream's default one
+    for (const PairEntry& e : table.entries)
+      expected << (*ids)[e.first] << ' ' << (*ids)[e.second] << ' ' << e.value << '\n';
+    for (const int threads : {1, 2, 3})
+      for (const std::size_t slice :
+           {std::size_t{1}, std::size_t{7}, std::size_t{64}, kScoreSliceEntries}) {
+        SCOPED_TRACE((*ids)[39] + ", threads " + std::to_string(threads) + ", slices of " +
+                     std::to_string(slice));
+        const std::string file = scratchDir() + "/x_match-score.txt";
+        writeOutScores(table, *ids, file, threads, slice);
+        EXPECT_EQ(readFile(file), expected.str());
+      }
+  }
+}
+
+TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
+  const Nodes nodes;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> node(0, 39);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  // A file as this program writes it (rows in key order, the fast path) and one in any order,
+  // with pairs given again in either orientation, blank lines, extra tokens, tabs, '+' signs.
+  std::vector<PairEntry> ownLines, mixedLines;
+  std::string own, mixed;
+  for (int a = 0; a < 40; ++a)
+    for (int b = a + 1; b < 40; b += 1 + a % 3) {
+      ownLines.push_back(PairEntry{a, b, value(rng)});
+      own += nodes.ids[a] + " " + nodes.ids[b] + " " + exact(ownLines.back().value) + "\n";
+    }
+  for (int i = 0; i < 400; ++i) {
+    const PairEntry e{node(rng), node(rng), value(rng)};
+    mixedLines.push_back(e);
+    const std::string score = (e.value > 0 && i % 5 == 0 ? "+" : "") + exact(e.value);
+    switch (i % 7) {
+      case 0:
+        mixed += "\n  \t\n";
+        break;
+      case 1:
+        mixed += nodes.ids[e.first] + "\t" + nodes.ids[e.second] + "  " + score + " x y\n";
+        continue;
+      case 2:
+        mixed += nodes.ids[e.first] + " " + nodes.ids[e.second] + " " + score + "\r\n";
+        continue;
+      default:
+        break;
+    }
+    mixed += nodes.ids[e.first] + " " + nodes.ids[e.second] + " " + score + "\n";
+  }
+  mixed.pop_back();  // the last line without its newline
+
+  struct Content {
+    const char* name;
+    const std::string& text;
+    const std::vector<PairEntry>& lines;
+  };
+  for (const Content& c :
+       {Content{"own order", own, ownLines}, Content{"any order", mixed, mixedLines}}) {
+    const std::string expected = describe(expectedTable(c.lines, 40));
+    const std::string file = writeFile(scratchDir(), "s.txt", c.text);
+    std::vector<std::size_t> pieces = {64, 997, kScorePieceBytes};
+    for (std::size_t p = 1; p <= 40; ++p) pieces.push_back(p);  // every boundary position
+    for (const int threads : {1, 3})
+      for (const std::size_t piece : pieces) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", pieces of " +
+                     std::to_string(piece));
+        PairTable read;
+        readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
+        ASSERT_EQ(describe(read), expected);
+      }
+  }
+}
+
+TEST(MatchScoreFile, EndsAtTheFirstOverLongLineInAnyPiece) {
+  const Nodes nodes;
+  std::vector<PairEntry> lines;
+  std::string text;
+  for (int b = 20; b < 40; ++b) {
+    lines.push_back(PairEntry{3, b, b / 8.0});
+    text += nodes.ids[3] + " " + nodes.ids[b] + " " + exact(b / 8.0) + "\n";
+  }
+  const std::string read198 = "a04 b00 0.5 " + std::string(186, 'x');  // read, extra tokens
+  lines.push_back(PairEntry{4, 20, 0.5});
+  // Nothing after the 199-character line counts, not even lines that would stop the run.
+  text += read198 + "\n" + "a05 b00 0.25 " + std::string(186, 'y') + "\n" + "a05 zz 1\n" +
+          "a05 b01\n" + "a06 b01 0.5\n";
+  const std::string expected = describe(expectedTable(lines, 40));
+  const std::string file = writeFile(scratchDir(), "s.txt", text);
+  for (const int threads : {1, 3})
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{17}, std::size_t{198}, std::size_t{199}, std::size_t{200},
+          std::size_t{450}, std::size_t{560}, kScorePieceBytes}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
+      PairTable read;
+      readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
+      EXPECT_EQ(describe(read), expected);
+    }
+}
+
+TEST(MatchScoreFile, ReadsScoreTokensAsParseRealDoes) {
+  // The common forms, and those the fast number reader leaves to parseReal: a '+' sign,
+  // hexadecimal, values beyond the range of a double.
+  const char* tokens[] = {
+      "+3", "1e-3", "-0", ".5", "5.", "+.5", "1E5", "0x1p-2", "4.9e-324", "1e-320", "1e-400",
+      "2.2250738585072011e-308", "0.1", "-2.5e-07", "123456789012345678901234567890",
+      "1.7976931348623157e308", "007"};
+  for (const char* token : tokens) {
+    SCOPED_TRACE(token);
+    double expected = 0.0;
+    ASSERT_TRUE(parseReal(token, expected));
+    const std::string file = writeFile(scratchDir(), "s.txt", std::string("a1 b1 ") + token + "\n");
+    PairTable read;
+    readMatchScoreFile(file, kIds, kId2idx, 2, read);
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(std::memcmp(&read.entries[0].value, &expected, sizeof expected), 0)
+        << read.entries[0].value << " against " << expected;
+  }
+}
+
+TEST(MatchScoreFile, AddsToTheScoresAlreadyInTheTable) {
+  PairTable table;
+  addPair(table, 0, 2, 9.0);  // the file's line for this pair comes later and wins
+  addPair(table, 1, 3, 8.0);
+  const std::string file = writeFile(scratchDir(), "s.txt", "b1 a1 0.5\na2 b1 0.25\n");
+  readMatchScoreFile(file, kIds, kId2idx, 2, table, 4);
+  EXPECT_EQ(dump(table), "0,2=0.500000;1,2=0.250000;1,3=8.000000;");
+  EXPECT_EQ(table.rowStart, (std::vector<std::size_t>{0, 1, 3, 3, 3}));
+}
+
+TEST(MatchScoreFile, ReadsAPipeAsAFile) {
+  // Under the size of a pipe's buffer, so the writer never waits for a reader that stopped.
+  std::string text = "a1 b1 0.5\n\nb2 a2 1e-3 note\na1 b1 0.25\nb1 a2 +3\n";
+  text += "a1 b2 0.5 " + std::string(188, 'z') + "\n";   // 198 characters: read
+  text += "a2 b2 0.75 " + std::string(188, 'z') + "\n";  // 199: the reading ends
+  text += "a1 b2 1\n";
+  const std::string dir = scratchDir();
+  PairTable fromFile;
+  readMatchScoreFile(writeFile(dir, "s.txt", text), kIds, kId2idx, 2, fromFile);
+
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&fifo, &text] {
+    std::FILE* out = std::fopen(fifo.c_str(), "w");
+    if (!out) return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  });
+  PairTable fromPipe;
+  readMatchScoreFile(fifo, kIds, kId2idx, 2, fromPipe);
+  writer.join();
+  EXPECT_EQ(dump(fromFile), "0,2=0.250000;0,3=0.500000;1,2=3.000000;1,3=0.001000;");
+  EXPECT_EQ(describe(fromPipe), describe(fromFile));
+}
+
+TEST(MatchScoreFileDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
+  const Nodes nodes;
+  std::string text;
+  for (int line = 1; line <= 120; ++line) {
+    const std::string a = nodes.ids[line % 20], b = nodes.ids[20 + line % 20];
+    if (line == 41)
+      text += a + " " + b + " x1\n";
+    else if (line == 81)
+      text += a + " zz 1\n";  // also bad, but later
+    else
+      text += a + " " + b + " " + std::to_string(line) + "\n";
+  }
+  const std::string file = writeFile(scratchDir(), "s.txt", text);
+  for (const int threads : {2, 3})
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{16}, std::size_t{100}, std::size_t{1000}, kScorePieceBytes}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
+      PairTable read;
+      EXPECT_EXIT(readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece),
+                  ExitedWithCode(1),
+                  testing::Eq("Error: " + file + ": line 41: score 'x1' is not a number\n"));
+    }
+}
+
+TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
+  const Nodes nodes;
+  PairTable table;
+  for (int a = 0; a < 40; ++a)
+    for (int b = a + 1; b < 40; ++b) addPair(table, a, b, a + b / 64.0);
+  finalizePairs(table, 40);
+  // A file-size limit makes a write fail after a few slices, or kills the process there.
+  auto writeLimited = [&](const std::string& file, bool killed) {
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    writeOutScores(table, nodes.ids, file, 2, 7);
+    std::exit(0);
+  };
+  const std::string earlier = "a00 b00 1\n";  // the complete file of an earlier run
+  const std::string failed = writeFile(scratchDir(), "f_match-score.txt", earlier);
+  EXPECT_EXIT(writeLimited(failed, false), ExitedWithCode(1),
+              testing::Eq("Error: " + failed + ": could not be written completely\n"));
+  struct stat st;
+  EXPECT_NE(lstat(failed.c_str(), &st), 0);  // the earlier file is gone too, as on success
+
+  // Killed part way: no file of that name, neither a partial one nor the earlier one.
+  const std::string killed = writeFile(scratchDir(), "k_match-score.txt", earlier);
+  EXPECT_EXIT(writeLimited(killed, true), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_NE(lstat(killed.c_str(), &st), 0);
+  const std::string fresh = scratchDir() + "/n_match-score.txt";
+  EXPECT_EXIT(writeLimited(fresh, true), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_NE(lstat(fresh.c_str(), &st), 0);
 }

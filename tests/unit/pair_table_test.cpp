@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "common/pair_table.h"
 
 TEST(PairTable, KeyOrderLastArrivalWinsAndRows) {
@@ -25,4 +30,57 @@ TEST(PairTable, KeyOrderLastArrivalWinsAndRows) {
   EXPECT_EQ(findPair(t, 2, 2), nullptr);
   EXPECT_EQ(rowEnd(t, 0) - rowBegin(t, 0), 2);
   EXPECT_EQ(rowEnd(t, 2) - rowBegin(t, 2), 0);
+}
+
+namespace {
+// Every entry and row start, values bit for bit.
+std::string describe(const PairTable& t) {
+  std::string s;
+  char buf[64];
+  for (const PairEntry& e : t.entries) {
+    std::snprintf(buf, sizeof buf, "%d,%d=%a;", e.first, e.second, e.value);
+    s += buf;
+  }
+  s += " rows";
+  for (std::size_t r : t.rowStart) s += " " + std::to_string(r);
+  return s;
+}
+}  // namespace
+
+TEST(PairTable, InPlaceFinalizeAndRowsGiveFinalizePairsTable) {
+  struct Case {
+    const char* name;
+    int nodes;
+    int entries;
+    bool sorted;  // arrival already in strictly increasing key order
+  };
+  const std::vector<Case> cases = {
+      {"empty", 5, 0, false},
+      {"one", 3, 1, false},
+      {"few keys, many repeats", 4, 300, false},
+      {"many keys, some repeats", 60, 2000, false},
+      {"sorted arrival", 60, 500, true},
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<int> node(0, c.nodes - 1);
+    PairTable arrived;
+    for (int i = 0; i < c.entries; ++i) addPair(arrived, node(rng), node(rng), i + 0.25);
+    if (c.sorted) {  // sorted, each key once, no rows yet
+      finalizePairs(arrived, c.nodes);
+      arrived.rowStart.clear();
+    }
+    PairTable expected = arrived;
+    finalizePairs(expected, c.nodes);
+
+    PairTable inPlace = arrived;
+    finalizePairsInPlace(inPlace, c.nodes);
+    EXPECT_EQ(describe(inPlace), describe(expected));
+    if (c.sorted) {
+      PairTable rows = arrived;
+      buildRows(rows, c.nodes);
+      EXPECT_EQ(describe(rows), describe(expected));
+    }
+  }
 }
