@@ -90,6 +90,7 @@ void panelSteps(DenseStep& step, int steps, int threads) {
   }
 }
 
+// `madds`: the multiply-adds of one step of everything timed (two copies do twice the work).
 void report(const char* what, int threads, int steps, double seconds, double madds) {
   std::fprintf(stderr, "BENCH %-26s threads %d  %8.3f s/iteration  %6.2f G multiply-adds/s/core\n",
                what, threads, seconds / steps, madds * steps / seconds / 1e9 / threads);
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     });
     for (int s = 0; s < steps; ++s) referenceStep(X[0].as<double>(), BX[0].as<double>(), B, At, H, alpha);
     other.join();
-    report("reference, two copies", 2, steps, now() - t0, madds);
+    report("reference, two copies", 2, steps, now() - t0, 2 * madds);
   }
 
   for (DenseKernel kernel : {DenseKernel::portable, DenseKernel::avx2, DenseKernel::avx512}) {

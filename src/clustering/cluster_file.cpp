@@ -8,13 +8,12 @@ constexpr const char* kOpenFailed = "Error opening file: ";
 
 void open_cluster_file(const std::string& name, ClusterFile& file) {
   file.name = name;
-  file.out = std::fopen(name.c_str(), "w");
-  if (!file.out) failRun(kOpenFailed + name + "\n");
-  beginOutput(name);
+  file.out = std::make_unique<OutputFile>(name);
+  if (!file.out->isOpen()) failRun(kOpenFailed + name + "\n");
 }
 
 void write_cluster_text(ClusterFile& file, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), file.out);
+  file.out->write(text.data(), text.size());
 }
 
 void write_cluster_line(ClusterFile& file, const VecStr& ids) {
@@ -30,9 +29,7 @@ void write_cluster_line(ClusterFile& file, const VecStr& ids) {
 
 void close_cluster_file(ClusterFile& file) {
   if (!file.out) return;
-  const bool failed = std::ferror(file.out) != 0;
-  const bool closed = std::fclose(file.out) == 0;
-  file.out = nullptr;
-  endOutput(file.name);
-  if (failed || !closed) failInput(file.name, "the cluster file could not be written completely");
+  const bool complete = file.out->commit();
+  file.out.reset();
+  if (!complete) failInput(file.name, "the cluster file could not be written completely");
 }

@@ -112,7 +112,7 @@ void start_clustering(const VecStr& idList, const VecInt& idx2sp, const VecStr& 
 
 std::string announce_center_species(const std::string& species) {
   std::cerr << species << kAsCenter;
-  return "stars_" + species + ".txt";
+  return star_file_name(species);
 }
 
 bool use_cached_stars(bool readStar, const std::string& starFile) {

@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/output_file.h"
 #include "common/text_file.h"
 
 namespace {
@@ -35,11 +36,12 @@ std::size_t parseRanks(const std::string& line, VecInt& ranks) {
 }
 }  // namespace
 
+std::string star_file_name(const std::string& species) { return "stars_" + species + ".txt"; }
+
 void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const VecInt& ranks,
                             const std::string& file) {
-  std::FILE* out = std::fopen(file.c_str(), "w");
-  if (!out) failRun(kOpenFailed + file + "\n");
-  beginOutput(file);
+  OutputFile out(file);
+  if (!out.isOpen()) failRun(kOpenFailed + file + "\n");
   std::string text;
   text.reserve(ranks.size() * 3 + stars.size() * 64);
   for (int r : ranks) {
@@ -61,10 +63,8 @@ void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const Ve
       text += '\n';
     }
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  endOutput(file);
-  if (std::fclose(out) != 0 || !written)
-    failInput(file, "the star file could not be written completely");
+  out.write(text.data(), text.size());
+  if (!out.commit()) failInput(file, "the star file could not be written completely");
 }
 
 void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,

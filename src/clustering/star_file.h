@@ -13,9 +13,13 @@
 #include "clustering/star.h"
 #include "common/types.h"
 
-// Writes `stars` (in the given order) with `nOther` branches each and `ranks` to `file`,
-// truncating it. Stops the run with "Error opening file: <file>" when the file cannot be
-// created, and with a message naming the file when it cannot be written completely.
+// The star file of a center species: "stars_" + species + ".txt", in the working directory.
+std::string star_file_name(const std::string& species);
+
+// Writes `stars` (in the given order) with `nOther` branches each and `ranks` to `file`, which
+// takes its name only once complete (see output_file.h). Stops the run with "Error opening
+// file: <file>" when the file cannot be created, and with a message naming the file when it
+// cannot be written completely (an earlier file of that name then stays as it was).
 void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const VecInt& ranks,
                             const std::string& file);
 

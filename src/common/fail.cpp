@@ -18,11 +18,23 @@ void failInput(const std::string& file, const std::string& condition) {
   failRun("Error: " + file + ": " + condition + "\n");
 }
 
+namespace {
+// Removes the outputs still being written; call with outputLock held. Only C strings: there
+// may be no memory for anything else.
+void removeOpenOutputs() {
+  for (const std::string& file : openOutputs) std::remove(file.c_str());
+}
+}  // namespace
+
 void failRun(const std::string& message) {
   std::fflush(stdout);
   std::cerr.write(message.data(), static_cast<std::streamsize>(message.size()));
   std::cerr.flush();
   if (stopHandler) stopHandler(message);
+  {
+    std::lock_guard<std::mutex> hold(outputLock);
+    removeOpenOutputs();
+  }
   std::exit(1);
 }
 
@@ -52,7 +64,7 @@ void failOutOfMemory() {
     std::fputs("Error: out of memory while ", stderr);
     std::fputs(runStage.c_str(), stderr);
     std::fputs("\n", stderr);
-    for (const std::string& file : openOutputs) std::remove(file.c_str());
+    removeOpenOutputs();
   }
   std::fflush(stderr);
   std::exit(1);

@@ -8,7 +8,7 @@
 [[noreturn]] void failInput(const std::string& file, const std::string& condition);
 
 // Writes `message` to standard error exactly as given (fixed texts carry their own newline),
-// then exits with 1.
+// removes the outputs still being written (see beginOutput), then exits with 1.
 [[noreturn]] void failRun(const std::string& message);
 
 // Fuzzing harnesses run a reader many times in one process: a handler set here is called
@@ -19,8 +19,8 @@ void setStopHandler(StopHandler handler);
 // What the run is doing now ("loading the data", ...), for the out-of-memory message.
 void setRunStage(const std::string& stage);
 
-// An output file being written: if the run stops for want of memory before endOutput, the
-// file is removed, so no cut-off output is left behind.
+// An output file being written: if the run stops (failRun, failOutOfMemory) before endOutput,
+// the file is removed, so no cut-off output is left behind.
 void beginOutput(const std::string& file);
 void endOutput(const std::string& file);
 

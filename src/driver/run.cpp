@@ -7,9 +7,12 @@
 
 #include "clustering/driver_nore.h"
 #include "clustering/driver_re.h"
+#include "clustering/star_file.h"
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/output_file.h"
 #include "common/pair_table.h"
+#include "common/text_file.h"
 #include "common/types.h"
 #include "driver/node_index.h"
 #include "driver/options.h"
@@ -35,6 +38,20 @@ constexpr const char* kNonReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 constexpr const char* kReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+// The match-score file's name. The prefix is not bounded, so the name is not formed in a
+// fixed buffer.
+std::string scoreFileNameOf(const std::string& prefix) {
+  const int length = std::snprintf(nullptr, 0, kScoreFileName, prefix.c_str());
+  std::string name(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(name.data(), name.size(), kScoreFileName, prefix.c_str());
+  name.pop_back();
+  return name;
+}
+
+void checkOutput(const std::string& file) {
+  const std::string problem = outputProblem(file);
+  if (!problem.empty()) failInput(file, problem);
+}
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
@@ -55,13 +72,17 @@ int runTandrel(int argc, char** argv) {
   DEBUGP(1);
   if (outFile.empty()) failRun(kNullOutput);
   checkThreadsStart(threadCount);
+  const std::string scoreFileName = scoreFileNameOf(prefix);
+  const bool scoresFromFile = !scoreFile.empty();
+  // Every output the run writes can be created, or the run stops now, not hours later.
+  if (!scoresFromFile) checkOutput(scoreFileName);
+  checkOutput(outFile);
 
   // Loading: identifiers in first-seen order, tables keyed by load numbers.
   setRunStage("loading the data");
   VecStr spList;
   NodeRegistry nodes;
   PairTable blastScores, intxns;
-  const bool scoresFromFile = !scoreFile.empty();
   if (scoresFromFile) {
     grabSequenceData(descFile, spList, nodes);
     std::cerr << "size of sp-list: " << spList.size() << "\n";
@@ -77,6 +98,13 @@ int runTandrel(int argc, char** argv) {
     std::cerr << "number of blast scores: " << blastScores.entries.size()
               << " # scores between species: " << between << "\n";
   }
+
+  // The reverse mode writes a star file per species (but those --readstar will read).
+  if (reverse)
+    for (const std::string& species : spList) {
+      const std::string starFile = star_file_name(species);
+      if (!(readStar && inputFileAt(starFile) == InputFile::regular)) checkOutput(starFile);
+    }
 
   // Indexing: every later stage addresses nodes by their dense index.
   DEBUGP(101);
@@ -117,15 +145,8 @@ int runTandrel(int argc, char** argv) {
     settings.threads = threadCount;
     settings.reverse = reverse;
     computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
-    // The prefix is not bounded, so the name is not formed in a fixed buffer.
-    const int length = std::snprintf(nullptr, 0, kScoreFileName, prefix.c_str());
-    std::string scoreFileName(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(scoreFileName.data(), scoreFileName.size(), kScoreFileName, prefix.c_str());
-    scoreFileName.pop_back();
     setRunStage("writing the match-score file");
-    beginOutput(scoreFileName);
     writeOutScores(matchScores, idList, scoreFileName, threadCount);
-    endOutput(scoreFileName);
   }
 
   // Clustering: the banner, then the driver of the chosen mode.

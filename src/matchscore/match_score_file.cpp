@@ -20,12 +20,14 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/output_file.h"
 #include "common/text_file.h"
 
 namespace {
 constexpr const char* kNotExist = "The match score file is not exist~!!!\n";
 constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
+constexpr const char* kCannotCreate = "cannot be created";
 constexpr const char* kReadFailed = "could not be read completely";
 constexpr std::size_t kLongestLine = 198;
 // Positions after the previous line's second identifier that are compared with the next one
@@ -34,24 +36,12 @@ constexpr std::size_t kLookAhead = 4;
 
 // ---- writing ----
 
-// Writes all of `size` bytes; false when the file refuses some.
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // Puts the slices of text into the file in slice order, whichever thread formats which. A
 // thread whose slice is not next sleeps until it is: on a machine where other jobs hold a
 // core, a spinning waiter would take the time that the thread it waits for needs.
 class SliceWriter {
  public:
-  explicit SliceWriter(int fd) : fd_(fd) {}
+  explicit SliceWriter(OutputFile& file) : file_(file) {}
 
   // Waits until the slices before `slice` are written, writes `text` unless a write failed
   // already, then lets the next slice go.
@@ -63,7 +53,7 @@ class SliceWriter {
       failed = failed_;
     }
     // No other thread passes its wait before next_ moves on: one write at a time, in order.
-    if (!failed) failed = !writeAll(fd_, text, size);
+    if (!failed) failed = !file_.write(text, size);
     {
       std::lock_guard<std::mutex> hold(lock_);
       failed_ = failed;
@@ -79,51 +69,12 @@ class SliceWriter {
   }
 
  private:
-  const int fd_;
+  OutputFile& file_;
   std::mutex lock_;
   std::condition_variable turn_;
   std::size_t next_ = 0;
   bool failed_ = false;
 };
-
-// Where the lines go: for a regular file (or a new one), an unnamed file in its directory that
-// takes the name only once complete, so that no half-written file ever carries the name, not
-// even when the process is killed. An earlier file of that name is removed as the new one is
-// opened, as truncating it would lose it, so that the system need not hold both. Otherwise (a
-// link to a device, a directory without unnamed files) the file itself, truncated. fd < 0 when
-// neither can be opened for writing.
-struct Destination {
-  int fd = -1;
-  bool unnamed = false;
-};
-
-Destination openDestination(const std::string& file) {
-  struct stat st {};
-  const bool exists = ::lstat(file.c_str(), &st) == 0;
-  if (!exists || S_ISREG(st.st_mode)) {
-    // A file that may not be written is left alone, as opening it for writing would fail.
-    if (exists) {
-      const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-      if (probe < 0) return Destination{};
-      ::close(probe);
-    }
-    const std::size_t slash = file.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0 && (!exists || ::unlink(file.c_str()) == 0)) return Destination{fd, true};
-    if (fd >= 0) ::close(fd);
-  }
-  return Destination{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), false};
-}
-
-// Gives the complete unnamed file `fd` the name `file`.
-bool nameFile(int fd, const std::string& file) {
-  if (::linkat(fd, "", AT_FDCWD, file.c_str(), AT_EMPTY_PATH) == 0) return true;
-  // Without the privilege for the call above, the link goes through the descriptor's path.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
 
 // The identifiers laid out for copying with fixed-size moves: each in a 16-byte slot followed
 // by the blank that separates it from the next field. Empty when an identifier is too long.
@@ -543,15 +494,14 @@ void readStream(const std::string& file, int fd, char first, const VecStr& idLis
 
 void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file,
                     int threadCount, std::size_t sliceEntries) {
-  const Destination dest = openDestination(file);
-  if (dest.fd < 0) return;
-  const int fd = dest.fd;
+  OutputFile output(file);
+  if (!output.isOpen()) failInput(file, kCannotCreate);
   const std::size_t count = matchScores.entries.size();
   const std::size_t step = std::max<std::size_t>(sliceEntries, 1);
   const std::size_t slices = (count + step - 1) / step;
   const PairEntry* const entries = matchScores.entries.data();
   const IdSlots slots(idList);
-  SliceWriter out(fd);
+  SliceWriter out(output);
   // Slice s goes to thread s % team; each thread formats into its own buffer and hands it to
   // the file in turn, while the other threads go on formatting.
 #pragma omp parallel num_threads(std::max(threadCount, 1)) default(none) \
@@ -568,13 +518,8 @@ void writeOutScores(const PairTable& matchScores, const VecStr& idList, const st
     }
   }
   // The region is over: no thread writes any more when the file is named or removed. A failed
-  // write leaves no file of that name.
-  bool complete = !out.failed() && (!dest.unnamed || nameFile(fd, file));
-  complete = ::close(fd) == 0 && complete;
-  if (!complete) {
-    std::remove(file.c_str());
-    failInput(file, kWriteFailed);
-  }
+  // write leaves no new file of that name.
+  if (!output.commit()) failInput(file, kWriteFailed);
 }
 
 void readMatchScoreFile(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,

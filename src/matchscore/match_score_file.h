@@ -17,11 +17,10 @@ constexpr std::size_t kScorePieceBytes = std::size_t{1} << 20;
 // Writes every entry of the finalized matchScores in key order (= identifier order), as
 // "<idList[first]> <idList[second]> <score, 6 significant digits>\n". `threadCount` threads
 // format slices of `sliceEntries` entries, which go to the file in key order, so any thread
-// count gives the same bytes. A file that cannot be created is skipped silently (the run goes
-// on without it); a write that fails part way removes the file and stops the run. A regular
-// file is written unnamed and takes its name only when complete (an earlier file of that name
-// is removed when the writing starts), so no partial file carries the name even when the
-// process is killed; a name that is not a regular file (a link to a device) is written through.
+// count gives the same bytes. The file takes its name only once complete (see output_file.h):
+// a file that cannot be created or written completely stops the run naming it, and leaves any
+// earlier file of that name as it was. (The driver checks before the computation that the
+// file can be created, so the first of these stops means the system changed meanwhile.)
 void writeOutScores(const PairTable& matchScores, const VecStr& idList, const std::string& file,
                     int threadCount, std::size_t sliceEntries = kScoreSliceEntries);
 

@@ -229,7 +229,7 @@ TEST(ReverseDriverDeathTest, LoadedStarNamingUnknownIdentifierStops) {
 
 TEST(ReverseDriverDeathTest, StarFileThatCannotBeWrittenStops) {
   // A directory in the way of A's star file: the run stops after building A's stars, before
-  // any of them is accepted; the cluster file was truncated at the start and stays empty.
+  // any of them is accepted; the cluster file of an earlier run stays as it was.
   const std::string dir = scratchDir();
   ASSERT_EQ(mkdir((dir + "/stars_A.txt").c_str(), 0755), 0);
   writeFile(dir, "clusters.txt", "stale line\n");
@@ -243,5 +243,5 @@ TEST(ReverseDriverDeathTest, StarFileThatCannotBeWrittenStops) {
         std::_Exit(0);
       },
       ExitedWithCode(1), HasSubstr("Error opening file: stars_A.txt\n"));
-  EXPECT_EQ(readFile(dir + "/clusters.txt"), "");
+  EXPECT_EQ(readFile(dir + "/clusters.txt"), "stale line\n");
 }

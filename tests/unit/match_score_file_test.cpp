@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +26,20 @@
 using testing::ExitedWithCode;
 
 namespace {
+// The names in `dir` (hidden ones included), sorted, each followed by a space.
+std::string filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  return all;
+}
+
 const VecStr kIds = {"a1", "a2", "b1", "b2"};
 const StrHash2Int kId2idx = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}};
 
@@ -170,8 +186,9 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
   }
 }
 
-TEST(MatchScoreFileDeathTest, AFailedWriteLeavesNoFile) {
-  // The name is a link to a device that refuses every write, as a full disk would.
+TEST(MatchScoreFileDeathTest, AFailedWriteToADeviceStops) {
+  // The name is a link to a device that refuses every write, as a full disk would: a device
+  // is written through, and the refusal stops the run.
   const std::string file = scratchDir() + "/full_match-score.txt";
   ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
   PairTable scores;
@@ -180,7 +197,6 @@ TEST(MatchScoreFileDeathTest, AFailedWriteLeavesNoFile) {
   EXPECT_EXIT(writeOutScores(scores, kIds, file, 2), ExitedWithCode(1),
               testing::Eq("Error: " + file + ": could not be written completely\n"));
   struct stat st;
-  EXPECT_NE(lstat(file.c_str(), &st), 0);  // the link is gone, the device untouched
   EXPECT_EQ(stat("/dev/full", &st), 0);
 }
 
@@ -393,18 +409,22 @@ TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
     writeOutScores(table, nodes.ids, file, 2, 7);
     std::exit(0);
   };
-  const std::string earlier = "a00 b00 1\n";  // the complete file of an earlier run
-  const std::string failed = writeFile(scratchDir(), "f_match-score.txt", earlier);
+  // Whatever the stop, the earlier file of an earlier run stays whole and nothing else is left.
+  const std::string earlier = "a00 b00 1\n";
+  const std::string failedDir = scratchDir();
+  const std::string failed = writeFile(failedDir, "f_match-score.txt", earlier);
   EXPECT_EXIT(writeLimited(failed, false), ExitedWithCode(1),
               testing::Eq("Error: " + failed + ": could not be written completely\n"));
-  struct stat st;
-  EXPECT_NE(lstat(failed.c_str(), &st), 0);  // the earlier file is gone too, as on success
+  EXPECT_EQ(readFile(failed), earlier);
+  EXPECT_EQ(filesIn(failedDir), "f_match-score.txt ");
 
-  // Killed part way: no file of that name, neither a partial one nor the earlier one.
-  const std::string killed = writeFile(scratchDir(), "k_match-score.txt", earlier);
+  const std::string killedDir = scratchDir();
+  const std::string killed = writeFile(killedDir, "k_match-score.txt", earlier);
   EXPECT_EXIT(writeLimited(killed, true), testing::KilledBySignal(SIGXFSZ), "");
-  EXPECT_NE(lstat(killed.c_str(), &st), 0);
-  const std::string fresh = scratchDir() + "/n_match-score.txt";
-  EXPECT_EXIT(writeLimited(fresh, true), testing::KilledBySignal(SIGXFSZ), "");
-  EXPECT_NE(lstat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(readFile(killed), earlier);
+  EXPECT_EQ(filesIn(killedDir), "k_match-score.txt ");
+  const std::string freshDir = scratchDir();
+  EXPECT_EXIT(writeLimited(freshDir + "/n_match-score.txt", true),
+              testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(filesIn(freshDir), "");
 }

@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
 std::string scratchDir() {
-  static std::atomic<int> counter{0};
-  std::string dir = testing::TempDir() + "tandrel_" + std::to_string(getpid()) + "_" +
-                    std::to_string(counter++);
-  mkdir(dir.c_str(), 0755);
-  return dir;
+  // A new directory every time: a name made of the process number could meet a directory
+  // left by an earlier run whose process had the same number.
+  std::string pattern = testing::TempDir() + "tandrel_XXXXXX";
+  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a scratch directory";
+  return pattern;
 }
 
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& content) {

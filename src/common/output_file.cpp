@@ -1,0 +1,160 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/fail.h"
+
+namespace {
+// Files are created with the permissions a plain fopen would give them.
+mode_t creationMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string baseOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Creates a new empty file in `folder` under a fresh short name; fd < 0 (errno set) when the
+// folder does not take one.
+int makeTemporary(const std::string& folder, std::string& path) {
+  std::string pattern = folder + "/.tandrel-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkstemp(buffer.data());
+  if (fd >= 0) path.assign(buffer.data());
+  return fd;
+}
+
+// Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`.
+bool linkUnnamed(int fd, const std::string& path) {
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Without the privilege for the call above, the link goes through the descriptor's path.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Links the unnamed file under a fresh hidden name in `folder` (which the caller then renames);
+// false when no name can be made.
+bool linkHidden(int fd, const std::string& folder, std::string& path) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + "/.tandrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    if (linkUnnamed(fd, path)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool existsAsNonRegular(const std::string& name) {
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+}  // namespace
+
+OutputFile::OutputFile(const std::string& name) : name_(name) {
+  if (existsAsNonRegular(name)) {
+    fd_ = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    return;
+  }
+  // An unnamed file vanishes even when the process is killed; where the file system has none,
+  // a hidden temporary file does (registered, so a stop of the run removes it).
+  fd_ = open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+  fd_ = makeTemporary(folderOf(name), temp_);
+  if (fd_ < 0) {
+    temp_.clear();
+    return;
+  }
+  fchmod(fd_, creationMode());
+  beginOutput(temp_);
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::write(const char* data, std::size_t size) {
+  while (!failed_ && size > 0) {
+    const ssize_t put = ::write(fd_, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      break;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return !failed_;
+}
+
+bool OutputFile::commit() {
+  if (fd_ < 0) return false;
+  bool complete = !failed_;
+  if (unnamed_) {
+    // The hidden name exists only for the instant before the rename.
+    if (complete) complete = linkHidden(fd_, folderOf(name_), temp_);
+    if (complete) beginOutput(temp_);
+    unnamed_ = false;
+  }
+  complete = close(fd_) == 0 && complete;
+  fd_ = -1;
+  if (temp_.empty()) return complete;
+  if (complete) complete = std::rename(temp_.c_str(), name_.c_str()) == 0;
+  if (!complete) std::remove(temp_.c_str());
+  endOutput(temp_);
+  temp_.clear();
+  return complete;
+}
+
+void OutputFile::abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (temp_.empty()) return;
+  std::remove(temp_.c_str());
+  endOutput(temp_);
+  temp_.clear();
+}
+
+std::string outputProblem(const std::string& name) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (!S_ISREG(info.st_mode))
+      return access(name.c_str(), W_OK) == 0 ? "" : std::string("cannot be written (") +
+                                                         std::strerror(errno) + ")";
+  }
+  const std::string folder = folderOf(name);
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (baseOf(name).empty()) return "names no file";
+  if (longest > 0 && baseOf(name).size() > static_cast<std::size_t>(longest))
+    return "cannot be created (" + std::string(std::strerror(ENAMETOOLONG)) + ")";
+  if (name.size() >= PATH_MAX)
+    return "cannot be created (" + std::string(std::strerror(ENAMETOOLONG)) + ")";
+  std::string temp;
+  const int fd = makeTemporary(folder, temp);
+  if (fd < 0) return "cannot be created in " + folder + " (" + std::strerror(errno) + ")";
+  close(fd);
+  std::remove(temp.c_str());
+  return "";
+}

@@ -1,0 +1,44 @@
+// The run's final outputs (match-score, cluster and star files) are written so that they never
+// lie: into an unnamed file in the output's own folder, which takes the output's name only once
+// complete (linked under a hidden name, then renamed, which also replaces an earlier file of
+// that name in one step). A run that stops for any reason, or is killed, leaves no partial
+// output and any earlier file of that name untouched. Where the file system has no unnamed
+// files, a hidden temporary file stands in, removed by the stop helpers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class OutputFile {
+ public:
+  // Opens the temporary file beside `name`; an existing `name` that is not a regular file (a
+  // device such as /dev/null) is written directly instead. isOpen() is false when neither
+  // can be opened.
+  explicit OutputFile(const std::string& name);
+  // Abandons a file that was not committed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+  // Appends `size` bytes; false once a write has failed (later writes are skipped).
+  bool write(const char* data, std::size_t size);
+  // Closes the file and gives it its name. False when a write, the close or the rename failed;
+  // the temporary file is then removed and nothing new carries the name.
+  bool commit();
+  // Closes and removes the temporary file.
+  void abandon();
+
+ private:
+  std::string name_;
+  std::string temp_;     // the hidden temporary name, when there is one
+  bool unnamed_ = false;  // the file has no name yet
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// Why `name` could not be written as an output, or "" when it can: its folder must exist and
+// take new files, and the name must fit the file system. Creates and removes one temporary
+// file. Run before any long work, so a run does not compute for hours to fail at the end.
+std::string outputProblem(const std::string& name);
