@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxLineLength = 198;  // characters, not counting the line break
 constexpr const char* kNamesOnlyAnnouncement = "blast file: (for reading protein names only)";
 
 int readSimilarity(const std::string& file, const std::string& species1,
@@ -29,7 +28,6 @@ int readSimilarity(const std::string& file, const std::string& species1,
         static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
     const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
     ++lineNo;
-    if (end - pos > kMaxLineLength) break;
     TokenScanner fields{std::string_view(text).substr(pos, end - pos)};
     pos = end + 1;
     std::string_view id1, id2, scoreText;

@@ -8,10 +8,11 @@
 
 // Scoring form: registers the first column for `species1` and the second for `species2` and
 // adds each score to `scores` under (load number of the smaller identifier, of the larger).
-// Returns the number of lines read. A file that cannot be opened contributes nothing. Reading
-// ends without a message at the first line longer than 198 characters. Blank lines are
-// skipped; a line with fewer than three fields or a score that is not a number stops the run
-// with the file and the line number, as does an identifier of another species.
+// Returns the number of lines read. A missing file contributes nothing; anything else at the
+// path that is not a readable regular file stops the run. Lines of any length are read whole.
+// Blank lines are skipped; a line with fewer than three fields or a score that is not a finite
+// number stops the run with the file and the line number, as does an identifier of another
+// species.
 int readBlastScoresFile(const std::string& file, const std::string& species1,
                         const std::string& species2, NodeRegistry& nodes, PairTable& scores);
 

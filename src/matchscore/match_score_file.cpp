@@ -29,7 +29,6 @@ constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
 constexpr const char* kCannotCreate = "cannot be created";
 constexpr const char* kReadFailed = "could not be read completely";
-constexpr std::size_t kLongestLine = 198;
 // Positions after the previous line's second identifier that are compared with the next one
 // before the hash: in a file this program wrote, the next partner mostly comes right after.
 constexpr std::size_t kLookAhead = 4;
@@ -260,12 +259,11 @@ class LineParser {
 };
 
 // Calls onLine(line) for every line that begins in file bytes [begin, end), in file order, while
-// it returns true. `text` holds file bytes [from, to), where from is begin - 1 (0 at the start
-// of the file) and to is end + kLongestLine + 1 or the end of the file: every line that begins
-// in the piece is there whole when it is short enough to be read. Returns true when a line
-// longer than kLongestLine begins in the piece: the reading ends before it.
+// it returns true. `text` holds file bytes [from, to) as readPiece loads them: from is begin - 1
+// (0 at the start of the file) and to lies past the end of the last line that begins in the
+// piece, so every such line is there whole, however long.
 template <class OnLine>
-bool forEachLine(const char* text, std::size_t from, std::size_t to, std::size_t fileSize,
+void forEachLine(const char* text, std::size_t from, std::size_t to, std::size_t fileSize,
                  std::size_t begin, std::size_t end, OnLine&& onLine) {
   auto at = [text, from](std::size_t pos) { return text + (pos - from); };
   auto offset = [text, from](const void* p) {
@@ -274,21 +272,15 @@ bool forEachLine(const char* text, std::size_t from, std::size_t to, std::size_t
   std::size_t p = begin;
   if (p > 0 && *at(p - 1) != '\n') {  // the piece begins inside a line of the piece before
     const void* nl = std::memchr(at(p), '\n', end - p);
-    if (!nl) return false;
+    if (!nl) return;
     p = offset(nl) + 1;
   }
   while (p < end) {
-    const std::size_t limit = std::min(p + kLongestLine + 1, to);
-    const void* nl = std::memchr(at(p), '\n', limit - p);
-    std::size_t lineEnd = fileSize;  // the last line may lack its newline
-    if (nl)
-      lineEnd = offset(nl);
-    else if (limit != fileSize || limit - p > kLongestLine)
-      return true;
-    if (!onLine(std::string_view(at(p), lineEnd - p))) return false;
+    const void* nl = std::memchr(at(p), '\n', to - p);
+    const std::size_t lineEnd = nl ? offset(nl) : fileSize;  // the last line may lack its newline
+    if (!onLine(std::string_view(at(p), lineEnd - p))) return;
     p = lineEnd + 1;
   }
-  return false;
 }
 
 // Reads file bytes [from, to) into `text`; false when they cannot all be read.
@@ -307,9 +299,8 @@ bool readSpan(int fd, std::size_t from, std::size_t to, std::vector<char>& text)
 
 // One piece of a regular file: counted by the first pass, parsed by the second.
 struct Piece {
-  std::size_t lines = 0;       // lines that begin in the piece, up to an over-long one
+  std::size_t lines = 0;       // lines that begin in the piece
   std::size_t entries = 0;     // those of them that are not blank
-  bool endsReading = false;    // an over-long line begins in the piece
   bool readFailed = false;     // or the file changed between the passes
   std::size_t firstLine = 0;   // lines of the file before the piece
   std::size_t firstEntry = 0;  // where its entries go in the table
@@ -318,10 +309,28 @@ struct Piece {
   std::string problem;         // what is wrong with that line
 };
 
-// The bytes a piece reads: the byte before it and the longest line that may begin at its end.
-std::pair<std::size_t, std::size_t> pieceSpan(std::size_t begin, std::size_t end,
-                                              std::size_t fileSize) {
-  return {begin > 0 ? begin - 1 : 0, std::min(end + kLongestLine + 1, fileSize)};
+// Loads the bytes forEachLine needs for the piece [begin, end) into `text`: from the byte before
+// it up to the end of the last line that begins in it, however far past `end` that line goes.
+// False when the file cannot be read.
+bool readPiece(int fd, std::size_t begin, std::size_t end, std::size_t fileSize,
+               std::vector<char>& text, std::size_t& from, std::size_t& to) {
+  from = begin > 0 ? begin - 1 : 0;
+  if (!readSpan(fd, from, end, text)) return false;
+  to = end;
+  // A line that ends exactly at the piece's end ends with its last byte.
+  if (end <= from || text[end - 1 - from] == '\n') return true;
+  constexpr std::size_t kStep = std::size_t{1} << 12;
+  while (to < fileSize) {
+    const std::size_t more = std::min(to + kStep, fileSize);
+    std::vector<char> tail;
+    if (!readSpan(fd, to, more, tail)) return false;
+    text.resize(to - from);
+    text.insert(text.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(more - to));
+    const void* nl = std::memchr(text.data() + (to - from), '\n', more - to);
+    to = more;
+    if (nl) break;
+  }
+  return true;
 }
 
 // Gives table.entries the size `count`. The system zeroes each new page when it is first
@@ -340,7 +349,7 @@ void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
   table.entries.resize(count);
 }
 
-// Counts the lines and entries of every piece until the first over-long line.
+// Counts the lines and entries of every piece.
 void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  std::vector<Piece>& pieces) {
   const std::size_t count = pieces.size();
@@ -352,17 +361,16 @@ void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
     for (std::size_t k = 0; k < count; ++k) {
       Piece& piece = pieces[k];
       const std::size_t begin = k * pieceBytes, end = std::min(begin + pieceBytes, fileSize);
-      const auto [from, to] = pieceSpan(begin, end, fileSize);
-      if (!readSpan(fd, from, to, text)) {
+      std::size_t from = 0, to = 0;
+      if (!readPiece(fd, begin, end, fileSize, text, from, to)) {
         piece.readFailed = true;
         continue;
       }
-      piece.endsReading =
-          forEachLine(text.data(), from, to, fileSize, begin, end, [&piece](std::string_view line) {
-            ++piece.lines;
-            if (!isBlank(line)) ++piece.entries;
-            return true;
-          });
+      forEachLine(text.data(), from, to, fileSize, begin, end, [&piece](std::string_view line) {
+        ++piece.lines;
+        if (!isBlank(line)) ++piece.entries;
+        return true;
+      });
     }
   }
 }
@@ -380,8 +388,8 @@ void parsePieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
     for (std::size_t k = 0; k < count; ++k) {
       Piece& piece = pieces[k];
       const std::size_t begin = k * pieceBytes, end = std::min(begin + pieceBytes, fileSize);
-      const auto [from, to] = pieceSpan(begin, end, fileSize);
-      if (!readSpan(fd, from, to, text)) {
+      std::size_t from = 0, to = 0;
+      if (!readPiece(fd, begin, end, fileSize, text, from, to)) {
         piece.readFailed = true;
         continue;
       }
@@ -419,18 +427,14 @@ bool readPieces(const std::string& file, int fd, std::size_t fileSize, std::size
                 int threadCount, const VecStr& idList, const IdIndex& index, PairTable& table) {
   std::vector<Piece> pieces((fileSize + pieceBytes - 1) / pieceBytes);
   countPieces(fd, fileSize, pieceBytes, threadCount, pieces);
-  // Pieces after the one where the reading ends are not read.
-  std::size_t lines = 0, entries = table.entries.size(), used = 0;
-  while (used < pieces.size()) {
-    Piece& piece = pieces[used++];
+  std::size_t lines = 0, entries = table.entries.size();
+  for (Piece& piece : pieces) {
     if (piece.readFailed) failInput(file, kReadFailed);
     piece.firstLine = lines;
     piece.firstEntry = entries;
     lines += piece.lines;
     entries += piece.entries;
-    if (piece.endsReading) break;
   }
-  pieces.resize(used);
   const std::size_t before = table.entries.size();
   sizeEntries(table, entries, threadCount);
   parsePieces(fd, fileSize, pieceBytes, threadCount, idList, index, pieces, table.entries);
@@ -471,8 +475,7 @@ void readStream(const std::string& file, int fd, char first, const VecStr& idLis
       const void* nl = std::memchr(text.data() + p, '\n', held - p);
       const std::size_t lineEnd =
           nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : held;
-      if (lineEnd - p > kLongestLine) return;  // the rest of the file is not read
-      if (!nl && !atEnd) break;                // the line goes on in the next read
+      if (!nl && !atEnd) break;  // the line goes on in the next read
       ++lineNo;
       PairEntry entry;
       switch (parser.parse(std::string_view(text.data() + p, lineEnd - p), entry, problem)) {
@@ -488,6 +491,7 @@ void readStream(const std::string& file, int fd, char first, const VecStr& idLis
     }
     if (p < held) std::memmove(text.data(), text.data() + p, held - p);
     held = p < held ? held - p : 0;
+    if (held == text.size()) text.resize(2 * text.size());  // one line fills the buffer
   }
 }
 }  // namespace

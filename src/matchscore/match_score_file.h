@@ -25,9 +25,8 @@ void writeOutScores(const PairTable& matchScores, const VecStr& idList, const st
                     int threadCount, std::size_t sliceEntries = kScoreSliceEntries);
 
 // Adds the scores of `file` to matchScores under (smaller, larger) dense index and finalizes
-// it (a later line of the same pair wins). Lines hold "id id score"; tokens after the third
-// are ignored, blank lines are skipped, and reading ends silently at the first line longer
-// than 198 characters. Stops the run when the file cannot be opened, is empty or begins with
+// it (a later line of the same pair wins). Lines of any length hold "id id score"; tokens after
+// the third are ignored and blank lines are skipped. Stops the run when the file cannot be opened, is empty or begins with
 // a blank or a tab, or when a line lacks a token, has a score that is not a number or names
 // an identifier that `id2idx` does not know (the message names the file and the first such
 // line), or when the file cannot be read to its end.

@@ -28,7 +28,7 @@ int runPrepare(int argc, char** argv) {
 
   setRunStage("reading the search output");
   SearchHits hits;
-  readSearchHits(options.similarityFiles, options.score, table, options.speciesPrefix, hits);
+  readSearchHits(options.similarityFiles, options.score, table, hits);
   if (std::all_of(hits.byFile.begin(), hits.byFile.end(),
                   [](const std::vector<Hit>& pairs) { return pairs.empty(); }))
     failRun("Error: " + noHitsCondition(hits) + "\n");

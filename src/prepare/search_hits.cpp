@@ -6,12 +6,10 @@
 #include "common/fail.h"
 #include "common/text_file.h"
 #include "prepare/line_reader.h"
-#include "prepare/number_text.h"
 
 namespace {
 
 constexpr std::size_t kColumns = 12;
-constexpr std::size_t kLongestNumber = 24;  // characters of the longest shortest double
 constexpr std::size_t kFirstCompaction = std::size_t{1} << 22;
 constexpr const char* kCannotOpen = "cannot open the search output";
 constexpr const char* kReadFailed = "reading the search output failed";
@@ -36,14 +34,11 @@ void compact(std::vector<Hit>& pairs, std::size_t& repeats) {
   pairs.resize(kept);
 }
 
-std::string similarityFileName(const ProteinTable& table, std::uint32_t p, std::uint32_t q) {
-  return table.species[table.speciesOf[p]] + "-" + table.species[table.speciesOf[q]] + ".evals";
-}
 
 }  // namespace
 
 void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinTable& table,
-                    bool speciesPrefix, SearchHits& hits) {
+                    SearchHits& hits) {
   hits = SearchHits{};
   const std::size_t speciesCount = table.species.size();
   hits.byFile.resize(speciesCount * speciesCount);
@@ -51,7 +46,6 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
   std::string_view line, col[kColumns];
   const std::size_t scoreIndex = scoreColumn == ScoreColumn::BitScore ? 11 : 10;
   const char* scoreName = scoreColumn == ScoreColumn::BitScore ? "bit score" : "E-value";
-  std::string text;  // a similarity line, formatted only when it may be too long
 
   for (const std::string& file : files) {
     LineReader in(file);
@@ -97,22 +91,6 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
       for (std::uint32_t p = query; p != ProteinTable::kNone; p = table.nextHolder[p]) {
         for (std::uint32_t q = subject; q != ProteinTable::kNone; q = table.nextHolder[q]) {
           const std::uint32_t a = std::min(p, q), b = std::max(p, q);
-          std::size_t length = table.ids[a].size() + table.ids[b].size() + 2;
-          if (speciesPrefix)
-            length += table.species[table.speciesOf[a]].size() +
-                      table.species[table.speciesOf[b]].size() + 2;
-          if (length + kLongestNumber > kMaxSimilarityLine) {
-            text.clear();
-            appendShortest(text, score);
-            length += text.size();
-            if (length > kMaxSimilarityLine)
-              failInput(file, where() + "identifiers '" + std::string(col[0]) + "' and '" +
-                                  std::string(col[1]) + "' would make a line of " +
-                                  std::to_string(length) + " characters in " +
-                                  similarityFileName(table, a, b) + ", over the " +
-                                  std::to_string(kMaxSimilarityLine) +
-                                  " tandrel reads; shorten the identifiers");
-          }
           const std::size_t f = table.speciesOf[a] * speciesCount + table.speciesOf[b];
           std::vector<Hit>& pairs = hits.byFile[f];
           pairs.push_back(Hit{a, b, score});

@@ -40,7 +40,6 @@ struct SearchHits {
 // hits with an identifier in no network are dropped and counted; an identifier held by several
 // species (allowed with the species prefix) gives a pair for each. Stops the run, naming the
 // file and the line, on an unreadable file, fewer than 12 columns, a score that is not a
-// number (or a negative E-value), or identifiers that would make a similarity line longer than
-// tandrel reads (`speciesPrefix` counts the "SPECIES|" written before each identifier).
+// number (or a negative E-value).
 void readSearchHits(const VecStr& files, ScoreColumn score, const ProteinTable& table,
-                    bool speciesPrefix, SearchHits& hits);
+                    SearchHits& hits);

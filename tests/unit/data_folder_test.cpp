@@ -35,7 +35,7 @@ void build(World& w) {
   readSearchHits({writeFile(dir, "s.tsv",
                             hit("b2", "a1", "186.866185") + hit("a3", "a1", "1e-05") +
                                 hit("b1", "b2", "1000") + hit("a2", "b1", "42.5"))},
-                 ScoreColumn::BitScore, w.table, false, w.hits);
+                 ScoreColumn::BitScore, w.table, w.hits);
 }
 
 std::string listing(const std::string& dir) {

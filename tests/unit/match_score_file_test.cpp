@@ -124,8 +124,8 @@ TEST(MatchScoreFile, WriteThenReadBack) {
 }
 
 TEST(MatchScoreFile, ReadsLinesByItsRules) {
-  const std::string longRead = "a2 b2 0.5 " + std::string(188, 'x');     // 198 characters
-  const std::string longStop = "a1 b2 0.75 " + std::string(188, 'y');    // 199 characters
+  const std::string longRead = "a2 b2 0.5 " + std::string(188, 'x');
+  const std::string longStop = "a1 b2 0.75 " + std::string(4000, 'y');
   struct Case {
     const char* name;
     std::string content;
@@ -136,13 +136,14 @@ TEST(MatchScoreFile, ReadsLinesByItsRules) {
       {"blank lines skipped, extra tokens ignored", "a1 b1 0.5 note\n\n  \t\nb2 a2 1e-3\n",
        "0,2=0.500000;1,3=0.001000;"},
       {"last line without newline", "a1 b1 2\na2 b1 +3", "0,2=2.000000;1,2=3.000000;"},
-      {"198 characters read, 199 end the reading",
-       "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n", "0,2=1.000000;1,3=0.500000;"},
+      {"lines of any length read whole",
+       "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n",
+       "0,2=1.000000;0,3=0.750000;1,2=4.000000;1,3=0.500000;"},
       {"two identifiers of one species", "a2 a1 0.125\n", "0,1=0.125000;"},
-      {"last line of 198 characters without newline read", "a1 b1 1\n" + longRead,
-       "0,2=1.000000;1,3=0.500000;"},
-      {"last line of 199 characters without newline ignored", "a1 b1 1\n" + longStop,
-       "0,2=1.000000;"},
+      {"long last line without newline read", "a1 b1 1\n" + longStop,
+       "0,2=1.000000;0,3=0.750000;"},
+      {"carriage returns before the line feeds", "a1 b1 0.5\r\nb2 a2 2\r\n",
+       "0,2=0.500000;1,3=2.000000;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,7 +290,8 @@ TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
   }
 }
 
-TEST(MatchScoreFile, EndsAtTheFirstOverLongLineInAnyPiece) {
+TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
+  // Lines far longer than a piece (extra tokens) begin and end anywhere among the pieces.
   const Nodes nodes;
   std::vector<PairEntry> lines;
   std::string text;
@@ -297,17 +299,20 @@ TEST(MatchScoreFile, EndsAtTheFirstOverLongLineInAnyPiece) {
     lines.push_back(PairEntry{3, b, b / 8.0});
     text += nodes.ids[3] + " " + nodes.ids[b] + " " + exact(b / 8.0) + "\n";
   }
-  const std::string read198 = "a04 b00 0.5 " + std::string(186, 'x');  // read, extra tokens
-  lines.push_back(PairEntry{4, 20, 0.5});
-  // Nothing after the 199-character line counts, not even lines that would stop the run.
-  text += read198 + "\n" + "a05 b00 0.25 " + std::string(186, 'y') + "\n" + "a05 zz 1\n" +
-          "a05 b01\n" + "a06 b01 0.5\n";
+  const std::size_t lengths[] = {186, 5000, 1, 3000};
+  for (int k = 0; k < 4; ++k) {
+    lines.push_back(PairEntry{4 + k, 20 + k, 0.5 + k});
+    text += nodes.ids[4 + k] + " " + nodes.ids[20 + k] + " " + exact(0.5 + k) + " " +
+            std::string(lengths[k], 'x') + "\n";
+  }
+  text += nodes.ids[9] + " " + nodes.ids[30] + " 2";  // a last line without its newline
+  lines.push_back(PairEntry{9, 30, 2});
   const std::string expected = describe(expectedTable(lines, 40));
   const std::string file = writeFile(scratchDir(), "s.txt", text);
   for (const int threads : {1, 3})
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{17}, std::size_t{198}, std::size_t{199}, std::size_t{200},
-          std::size_t{450}, std::size_t{560}, kScorePieceBytes}) {
+          std::size_t{450}, std::size_t{4096}, kScorePieceBytes}) {
       SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
       PairTable read;
       readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
@@ -346,10 +351,9 @@ TEST(MatchScoreFile, AddsToTheScoresAlreadyInTheTable) {
 }
 
 TEST(MatchScoreFile, ReadsAPipeAsAFile) {
-  // Under the size of a pipe's buffer, so the writer never waits for a reader that stopped.
   std::string text = "a1 b1 0.5\n\nb2 a2 1e-3 note\na1 b1 0.25\nb1 a2 +3\n";
-  text += "a1 b2 0.5 " + std::string(188, 'z') + "\n";   // 198 characters: read
-  text += "a2 b2 0.75 " + std::string(188, 'z') + "\n";  // 199: the reading ends
+  text += "a1 b2 0.5 " + std::string(188, 'z') + "\n";
+  text += "a2 b2 0.75 " + std::string(1536 << 10, 'z') + "\n";  // longer than a first read
   text += "a1 b2 1\n";
   const std::string dir = scratchDir();
   PairTable fromFile;
@@ -367,7 +371,7 @@ TEST(MatchScoreFile, ReadsAPipeAsAFile) {
   PairTable fromPipe;
   readMatchScoreFile(fifo, kIds, kId2idx, 2, fromPipe);
   writer.join();
-  EXPECT_EQ(dump(fromFile), "0,2=0.250000;0,3=0.500000;1,2=3.000000;1,3=0.001000;");
+  EXPECT_EQ(dump(fromFile), "0,2=0.250000;0,3=1.000000;1,2=3.000000;1,3=0.750000;");
   EXPECT_EQ(describe(fromPipe), describe(fromFile));
 }
 
@@ -427,4 +431,25 @@ TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
   EXPECT_EXIT(writeLimited(freshDir + "/n_match-score.txt", true),
               testing::KilledBySignal(SIGXFSZ), "");
   EXPECT_EQ(filesIn(freshDir), "");
+}
+
+TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
+  // 190-character identifiers are legal; the file written with them must read back whole.
+  VecStr ids;
+  StrHash2Int index;
+  for (const char species : {'a', 'b'})
+    for (int i = 0; i < 5; ++i) {
+      ids.push_back(std::string(1, species) + std::to_string(i) + std::string(188, 'x'));
+      index.emplace(ids.back(), static_cast<int>(ids.size()) - 1);
+    }
+  PairTable table;
+  for (int a = 0; a < 5; ++a)
+    for (int b = 5; b < 10; ++b) addPair(table, a, b, 0.125 * (a + 1) + b);
+  finalizePairs(table, 10);
+  const std::string file = scratchDir() + "/long_match-score.txt";
+  writeOutScores(table, ids, file, 2);
+  PairTable read;
+  readMatchScoreFile(file, ids, index, 2, read);
+  EXPECT_EQ(describe(read), describe(table));
+  EXPECT_EQ(read.entries.size(), 25u);
 }

@@ -113,18 +113,17 @@ TEST(NetworkReaderDeathTest, IdentifierOfAnotherSpeciesStops) {
 
 TEST(SimilarityReader, ScoresKeysAndLineRules) {
   const std::string dir = scratchDir();
-  const std::string line198 = "a c 9 " + std::string(192, 'x');  // 198 characters
-  const std::string line199 = "a d 9 " + std::string(193, 'x');
-  ASSERT_EQ(line198.size(), 198u);
-  const std::string text = "a b 5\nb a 7\n\n  \nc e 250.5 extra fields\nf g 1e-30\n" + line198 +
-                           "\n" + line199 + "\nh i 3\n";
+  // Lines of any length are read whole; a carriage return before the line feed is blank space.
+  const std::string longLine = "a d 9 " + std::string(5000, 'x');
+  const std::string text = "a b 5\nb a 7\n\n  \nc e 250.5 extra fields\r\nf g 1e-30\n" +
+                           longLine + "\nh i 3\n";
   NodeRegistry nodes;
   PairTable scores;
-  EXPECT_EQ(readBlastScoresFile(writeFile(dir, "X-X.evals", text), "X", "X", nodes, scores), 5);
+  EXPECT_EQ(readBlastScoresFile(writeFile(dir, "X-X.evals", text), "X", "X", nodes, scores), 6);
   EXPECT_EQ(dump(scores, nodes),
-            "a b 7.000000\na c 9.000000\n"
-            "c e 250.500000\nf g 0.000000\n");
-  EXPECT_EQ(joined(nodes.idList), "a,b,c,e,f,g,");  // reading ended at the 199-character line
+            "a b 7.000000\na d 9.000000\n"
+            "c e 250.500000\nf g 0.000000\nh i 3.000000\n");
+  EXPECT_EQ(joined(nodes.idList), "a,b,c,e,f,g,d,h,i,");
 }
 
 TEST(SimilarityReader, MissingFileAndNamesOnlyForm) {

@@ -105,7 +105,7 @@ TEST(SearchHits, BestScorePerPairAndEveryDropCounted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SearchHits hits;
-    readSearchHits({one, two}, c.column, t, false, hits);
+    readSearchHits({one, two}, c.column, t, hits);
     EXPECT_EQ(dump(t, hits), c.pairs);
     EXPECT_EQ(hits.hitLines, (std::vector<std::size_t>{7, 2}));
     EXPECT_EQ(hits.selfHits, 1u);
@@ -119,7 +119,7 @@ TEST(SearchHits, BestScorePerPairAndEveryDropCounted) {
       dir, "high.tsv",
       hit("a1", "b1", "1", "30") + hit("a2", "b1", "3.5", "20") + hit("a2", "b2", "0.99", "25"));
   SearchHits hits;
-  readSearchHits({high}, ScoreColumn::EValue, t, false, hits);
+  readSearchHits({high}, ScoreColumn::EValue, t, hits);
   EXPECT_EQ(dump(t, hits), "A|a2 B|b2 0.004365\n");
   EXPECT_EQ(hits.highEValues, 2u);
 }
@@ -131,50 +131,40 @@ TEST(SearchHits, SharedIdentifierGivesAPairForEachHolder) {
   SearchHits hits;
   readSearchHits(
       {writeFile(scratchDir(), "s.tsv", hit("x", "b1", "0", "80") + hit("x", "x", "0", "900"))},
-      ScoreColumn::BitScore, t, true, hits);
+      ScoreColumn::BitScore, t, hits);
   EXPECT_EQ(dump(t, hits), "A|x B|b1 80.000000\nB|b1 B|x 80.000000\n");
   EXPECT_EQ(hits.selfHits, 1u);  // the same text on both sides is a self hit, whatever species
 }
 
 TEST(SearchHitsDeathTest, RefusedLinesNameTheFileAndTheLine) {
-  // Identifiers of 98 and 97 characters and the score "5" make a line of exactly 198.
-  const std::string q(98, 'q'), s(97, 's');
-  const auto nets = networksOf({{"A", q + " a1\n" + q + "q a2\n"}, {"B", s + " b1\n"}});
+  const auto nets = networksOf({{"A", "a1 a2\n"}, {"B", "b1 b2\n"}});
   ProteinTable t;
   buildProteinTable(nets, false, t);
   struct Case {
     const char* name;
     std::string text;
     ScoreColumn column;
-    bool prefix;
     std::string condition;
   } cases[] = {
       {"eleven columns", hit("a1", "b1", "0", "5") + "a1\tb1\t1\t1\t1\t1\t1\t1\t1\t1\t1e-5\n",
-       ScoreColumn::BitScore, false, "line 2: expected 12 columns, found 11"},
-      {"bit score not a number", hit("a1", "b1", "0", "n/a"), ScoreColumn::BitScore, false,
+       ScoreColumn::BitScore, "line 2: expected 12 columns, found 11"},
+      {"bit score not a number", hit("a1", "b1", "0", "n/a"), ScoreColumn::BitScore,
        "line 1: bit score 'n/a' is not a number"},
-      {"bit score infinite", hit("a1", "b1", "0", "inf"), ScoreColumn::BitScore, false,
+      {"bit score infinite", hit("a1", "b1", "0", "inf"), ScoreColumn::BitScore,
        "line 1: bit score 'inf' is not a number"},
-      {"E-value not a number", "#\n" + hit("a1", "b1", "e-5", "5"), ScoreColumn::EValue, false,
+      {"E-value not a number", "#\n" + hit("a1", "b1", "e-5", "5"), ScoreColumn::EValue,
        "line 2: E-value 'e-5' is not a number"},
-      {"E-value negative", hit("a1", "b1", "-1e-5", "5"), ScoreColumn::EValue, false,
+      {"E-value negative", hit("a1", "b1", "-1e-5", "5"), ScoreColumn::EValue,
        "line 1: E-value -1e-5 is negative"},
-      {"199 characters", hit(q, s, "0", "5") + hit(q + "q", s, "0", "5"), ScoreColumn::BitScore,
-       false,
-       "line 2: identifiers '" + q + "q' and '" + s +
-           "' would make a line of 199 characters in A-B.evals, over the 198 tandrel reads; "
-           "shorten the identifiers"},
-      {"the prefix counts", hit("a1", s, "0", "5") + hit(q, s, "0", "5"), ScoreColumn::BitScore,
-       true, "line 2: identifiers '" + q + "' and '" + s + "' would make a line of 202"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = writeFile(scratchDir(), "s.tsv", c.text);
     SearchHits hits;
-    EXPECT_EXIT(readSearchHits({file}, c.column, t, c.prefix, hits), ExitedWithCode(1),
+    EXPECT_EXIT(readSearchHits({file}, c.column, t, hits), ExitedWithCode(1),
                 HasSubstr("Error: " + file + ": " + c.condition));
   }
   SearchHits hits;
-  EXPECT_EXIT(readSearchHits({scratchDir() + "/none.tsv"}, ScoreColumn::BitScore, t, false, hits),
+  EXPECT_EXIT(readSearchHits({scratchDir() + "/none.tsv"}, ScoreColumn::BitScore, t, hits),
               ExitedWithCode(1), HasSubstr("none.tsv: cannot open the search output"));
 }
