@@ -144,6 +144,10 @@ int runTandrel(int argc, char** argv) {
     settings.maxveclen = maxveclen;
     settings.threads = threadCount;
     settings.reverse = reverse;
+    settings.similarityFile = [&descFile, &spList](int sp1, int sp2) {
+      return similarityFileOf(descFile, spList[static_cast<std::size_t>(sp1)],
+                              spList[static_cast<std::size_t>(sp2)]);
+    };
     computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
     setRunStage("writing the match-score file");
     writeOutScores(matchScores, idList, scoreFileName, threadCount);

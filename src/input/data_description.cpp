@@ -139,3 +139,9 @@ void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry&
 void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
   loadNames(descFile, spList, nodes, false);
 }
+
+std::string similarityFileOf(const std::string& descFile, const std::string& sp1,
+                             const std::string& sp2) {
+  VecStr spList;
+  return similarityFile(readDescription(descFile, spList), sp1, sp2);
+}

@@ -528,14 +528,20 @@ void writeOutScores(const PairTable& matchScores, const VecStr& idList, const st
 
 void readMatchScoreFile(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx,
                         int threadCount, PairTable& matchScores, std::size_t pieceBytes) {
+  // The fixed texts stay the last line of these stops; the line before names the file.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failRun(kNotExist);
+  if (fd < 0)
+    failRun("Error: " + file + ": cannot be opened (" + std::strerror(errno) + ")\n" + kNotExist);
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A pipe is read as a stream; a directory (or any other kind of file) is no score file.
+  if (!regular && !S_ISFIFO(st.st_mode)) failInput(file, kNotRegularFile);
   char first = 0;
-  // A directory opens but reads nothing: it is empty as well.
   const ssize_t got = regular ? ::pread(fd, &first, 1, 0) : ::read(fd, &first, 1);
-  if (got != 1 || first == ' ' || first == '\t') failRun(kEmpty);
+  if (got != 1)
+    failRun("Error: " + file + ": the file is empty\n" + kEmpty);
+  if (first == ' ' || first == '\t')
+    failRun("Error: " + file + ": the file begins with a blank or a tab\n" + kEmpty);
 
   const IdIndex index(id2idx);
   const int nodeCount = static_cast<int>(idList.size());

@@ -16,6 +16,7 @@
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/memory_limit.h"
+#include "common/text_file.h"
 #include "driver/trace.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
@@ -85,6 +86,8 @@ struct Region {
   std::vector<long long> kept;      // scores kept by each finished task, -1 before
   std::size_t gathered = 0;         // scores of all finished tasks
   std::atomic<bool> priorFailed{false};
+  int firstEmptyPrior = -1;         // the first task (in work-list order) whose prior sums to 0
+  bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
   Region(const IterationSettings& s, const VecStr& sp, const std::vector<worklist>& w,
          const std::vector<blastscore>& b, const std::vector<std::uint64_t>& m,
@@ -343,7 +346,12 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
     writeOut(kComputingTask + std::to_string(t) + "\n");
     buildNetworks(task, ws);
     if (!buildNormalizedPrior(region, t, tid, ws)) {
+      std::lock_guard<std::mutex> hold(region.scoreLock);
       region.priorFailed = true;
+      if (region.firstEmptyPrior < 0 || t < region.firstEmptyPrior) {
+        region.firstEmptyPrior = t;
+        region.emptyPriorHadEntries = ws.H.n_nonzero > 0;
+      }
     } else if (iterate(region, t, tid, ws)) {
       keepScores(region, t, tid, ws);
     }
@@ -359,6 +367,22 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.H.reset();
   ws.X.reset();
   region.board.release(memory);
+}
+
+// The line that names the first species pair whose prior sums to 0, and why.
+std::string emptyPriorMessage(const Region& region) {
+  const worklist& task = region.workList[static_cast<std::size_t>(region.firstEmptyPrior)];
+  std::string cause = region.emptyPriorHadEntries ? "their scores above 1e-9 sum to 0"
+                                                  : "no score between them is above 1e-9";
+  if (region.settings.similarityFile) {
+    const std::string file = region.settings.similarityFile(task.sp1, task.sp2);
+    if (inputFileAt(file) == InputFile::missing)
+      cause = "no score between them is above 1e-9, and " + file + " is missing";
+    else
+      cause += " in " + file;
+  }
+  return "Error: species " + pairName(region, task) + ": " + cause +
+         ", so their prior cannot be normalized\n";
 }
 
 // Stops the run before any work when a task would have 2^31 node pairs or more: its keys
@@ -470,6 +494,6 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
     }
   }
   if (region.board.stopped()) failRun(region.board.stopMessage());
-  if (region.priorFailed) failRun(kDivisionByZero);
+  if (region.priorFailed) failRun(emptyPriorMessage(region) + kDivisionByZero);
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }

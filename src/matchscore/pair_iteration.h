@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "common/pair_table.h"
@@ -31,6 +33,9 @@ struct IterationSettings {
   // Bytes the tasks' buffers and the gathered scores may take; 0: what the system allows now,
   // less a margin for the rest of the run.
   std::uint64_t memoryBudget = 0;
+  // The similarity file of two species (by position in spList), named when their prior is
+  // empty; none when not set.
+  std::function<std::string(int sp1, int sp2)> similarityFile;
 };
 
 // The memory each task reserves before it starts: its dense buffers and flags, and what it
@@ -50,7 +55,9 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 // pair has 2^31 node pairs or more or cannot fit the budget even alone; as soon as the scores
 // measured so far show that the family's scores will not fit (suggesting a --maxveclen); and
 // when memory runs out all the same. Stops after the batch in progress when a task's prior
-// sums to 0 ("element-wise division: division by zero"). Every stop ends the run with status 1.
+// sums to 0: a line names the first such species pair and the cause (its similarity file
+// missing, holding no score above 1e-9, or scores that cancel out), then the fixed line
+// "element-wise division: division by zero". Every stop ends the run with status 1.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores);

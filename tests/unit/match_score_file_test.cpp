@@ -161,10 +161,14 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
     std::string message;  // the whole standard error, {file} standing for the file name
   };
   const std::vector<Case> cases = {
-      {"missing", nullptr, "The match score file is not exist~!!!\n"},
-      {"empty", "", "The match score file is empty~!!!\n"},
-      {"leading blank", " a1 b1 1\n", "The match score file is empty~!!!\n"},
-      {"leading tab", "\ta1 b1 1\n", "The match score file is empty~!!!\n"},
+      {"missing", nullptr,
+       "Error: {file}: cannot be opened (No such file or directory)\n"
+       "The match score file is not exist~!!!\n"},
+      {"empty", "", "Error: {file}: the file is empty\nThe match score file is empty~!!!\n"},
+      {"leading blank", " a1 b1 1\n",
+       "Error: {file}: the file begins with a blank or a tab\nThe match score file is empty~!!!\n"},
+      {"leading tab", "\ta1 b1 1\n",
+       "Error: {file}: the file begins with a blank or a tab\nThe match score file is empty~!!!\n"},
       {"unknown identifier", "a1 b1 1\na1 zz 1\n",
        "Error: {file}: line 2: identifier 'zz' is not a node of the data\n"},
       {"no score", "a1 b1 0.5\na1 b2\n", "Error: {file}: line 2: score missing\n"},
@@ -185,6 +189,10 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
     EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, 2, read), ExitedWithCode(1),
                 testing::Eq(message));
   }
+  const std::string folder = scratchDir();
+  PairTable read;
+  EXPECT_EXIT(readMatchScoreFile(folder, kIds, kId2idx, 2, read), ExitedWithCode(1),
+              testing::Eq("Error: " + folder + ": not a regular file (a directory?)\n"));
 }
 
 TEST(MatchScoreFileDeathTest, AFailedWriteToADeviceStops) {
