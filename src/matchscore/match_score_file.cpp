@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -532,6 +533,10 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     failRun("Error: " + file + ": cannot be opened (" + std::strerror(errno) + ")\n" + kNotExist);
+  // Closed however the reading ends (a stop handler may unwind past it).
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) {
+    ::close(*f);
+  });
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   // A pipe is read as a stream; a directory (or any other kind of file) is no score file.
@@ -549,7 +554,6 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
     const bool ordered = readPieces(file, fd, static_cast<std::size_t>(st.st_size),
                                     std::max<std::size_t>(pieceBytes, 1), std::max(threadCount, 1),
                                     idList, index, matchScores);
-    ::close(fd);
     if (ordered)
       buildRows(matchScores, nodeCount);
     else
@@ -557,6 +561,5 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
     return;
   }
   readStream(file, fd, first, idList, index, matchScores);
-  ::close(fd);
   finalizePairsInPlace(matchScores, nodeCount);
 }

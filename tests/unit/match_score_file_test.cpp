@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/fail.h"
 #include "common/pair_table.h"
 #include "common/text_file.h"
 #include "matchscore/match_score_file.h"
@@ -460,4 +461,34 @@ TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
   readMatchScoreFile(file, ids, index, 2, read);
   EXPECT_EQ(describe(read), describe(table));
   EXPECT_EQ(read.entries.size(), 25u);
+}
+
+namespace {
+struct Stopped {};
+[[noreturn]] void throwStop(const std::string&) { throw Stopped{}; }
+
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+}  // namespace
+
+TEST(MatchScoreFile, AStoppedReadLeavesNoDescriptorOpen) {
+  // Found by fuzzing: with a stop handler that unwinds (as harnesses use), every refused file
+  // left its descriptor open until the process ran out of them.
+  const std::string file = writeFile(scratchDir(), "s.txt", "a1 zz 1\n");
+  setStopHandler(throwStop);
+  testing::internal::CaptureStderr();
+  const std::size_t before = openDescriptors();
+  for (int k = 0; k < 50; ++k) {
+    PairTable read;
+    EXPECT_THROW(readMatchScoreFile(file, kIds, kId2idx, 2, read), Stopped);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  testing::internal::GetCapturedStderr();
+  setStopHandler(nullptr);
 }

@@ -1,0 +1,20 @@
+// The match-score file reader on arbitrary bytes, in small pieces so that lines cross them.
+#include <cstddef>
+#include <cstdint>
+
+#include "common/pair_table.h"
+#include "common/types.h"
+#include "fuzz_support.h"
+#include "matchscore/match_score_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const VecStr ids = {"a1", "a2", "b1", "b2", "c1"};
+  static const StrHash2Int index = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}, {"c1", 4}};
+  const std::string& file = inputFile(data, size);
+  try {
+    PairTable scores;
+    readMatchScoreFile(file, ids, index, 1, scores, 64);
+  } catch (const ReaderStopped&) {
+  }
+  return 0;
+}
