@@ -2,14 +2,10 @@
 
 #include "common/fail.h"
 
-namespace {
-constexpr const char* kOpenFailed = "Error opening file: ";
-}  // namespace
-
 void open_cluster_file(const std::string& name, ClusterFile& file) {
   file.name = name;
   file.out = std::make_unique<OutputFile>(name);
-  if (!file.out->isOpen()) failRun(kOpenFailed + name + "\n");
+  if (!file.out->isOpen()) failOpeningOutput(name);
 }
 
 void write_cluster_text(ClusterFile& file, const std::string& text) {

@@ -1,6 +1,5 @@
 #include "clustering/driver_nore.h"
 
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 
@@ -14,7 +13,6 @@ namespace {
 constexpr const char* kSortingStars = "Sorting stars...\n";
 constexpr const char* kSecondSort = " Second sort : %f seconds\n";
 constexpr const char* kTransfering = "Transfering reverse_candidates to reverse_candidates2\n";
-constexpr double kWeightRatio = 0.1;
 }  // namespace
 
 int accept_stars_nore(const std::vector<Star>& stars, const PairTable& matchScores,
@@ -26,8 +24,7 @@ int accept_stars_nore(const std::vector<Star>& stars, const PairTable& matchScor
     const Star& star = stars[i];
     const auto center = id2idx.find(star.center);
     if (center == id2idx.end() || used[static_cast<std::size_t>(center->second)]) continue;
-    const Star& previous = i > 0 ? stars[i - 1] : star;
-    if (kWeightRatio * previous.weight > star.weight) break;
+    if (ends_species(stars, i)) break;
     const VecStr members = this_star_is_ok(star, used, ranks, matchScores, id2idx, nOther);
     if (members.empty()) continue;
     line.clear();
@@ -68,11 +65,7 @@ void doKpartiteMatchingStartWithStar_nore(const PairTable& matchScores, const Ve
       std::cerr << kSortingStars;
       const std::clock_t began = std::clock();
       sort_stars(stars);
-      const std::clock_t ended = std::clock();
-      char line[64];
-      std::snprintf(line, sizeof line, kSecondSort,
-                    static_cast<double>(ended - began) / 1000000.0);
-      writeOut(line);
+      writeOut(timingLine(kSecondSort, cpuSecondsSince(began)));
       report_sorted_stars(stars);
     }
     std::cerr << kTransfering;

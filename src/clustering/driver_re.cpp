@@ -22,8 +22,6 @@ constexpr const char* kPreparedHead = "The ";
 constexpr const char* kPreparedTail = "th star prepared to export\n";
 constexpr const char* kRegrouping = "Final step: regrouping\n";
 
-// A star whose weight is below this share of the previous star's ends the species.
-constexpr double kWeightRatio = 0.1;
 // The per-pair lines of star building reach standard output in pieces of about this size.
 constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 
@@ -52,7 +50,7 @@ std::vector<Star> buildStars(int sp, const ClusteringState& state, const VecStr&
 }
 
 // Offers the stars best first; fills the clusters and secondary lists of accepted centers.
-void acceptStars(const std::vector<Star>& stars, const PairTable& matchScores,
+void accept_stars_re(const std::vector<Star>& stars, const PairTable& matchScores,
                  const StrHash2Int& id2idx, int nOther, const CenterLists& reverse_candidates2,
                  ClusteringState& state, std::vector<VecInt>& clusters,
                  std::vector<VecInt>& secondary) {
@@ -62,8 +60,7 @@ void acceptStars(const std::vector<Star>& stars, const PairTable& matchScores,
     // Loaded stars were checked against id2idx, built ones come from idList.
     const int center = id2idx.at(star.center);
     if (state.used[static_cast<std::size_t>(center)]) continue;
-    const Star& previous = k == 0 ? star : stars[k - 1];
-    if (star.weight < kWeightRatio * previous.weight) break;
+    if (ends_species(stars, k)) break;
     const VecInt result = this_star_is_ok_re(star, state.used, state.ranks, matchScores, id2idx,
                                              nOther, reverse_candidates2);
     bool inCluster = true;
@@ -127,7 +124,7 @@ void doKpartiteMatchingStartWithStar_re(const PairTable& matchScores, const VecS
     std::cerr << kTransfering;
     const CenterLists reverse_candidates2 = flatten_reverse_candidates(reverse_candidates);
     std::vector<VecInt> clusters(n), secondary(n);
-    acceptStars(stars, matchScores, id2idx, state.nOther, reverse_candidates2, state, clusters,
+    accept_stars_re(stars, matchScores, id2idx, state.nOther, reverse_candidates2, state, clusters,
                 secondary);
     std::cerr << kRegrouping;
     writeLines(regroup_clusters(clusters, secondary), idList, state.clusterFile);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 
@@ -93,13 +92,8 @@ void start_clustering(const VecStr& idList, const VecInt& idx2sp, const VecStr& 
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
     return UDgreater(nets[static_cast<std::size_t>(x)], nets[static_cast<std::size_t>(y)]);
   });
-  const std::clock_t ended = std::clock();
-  if (!reverse) {
-    char line[64];
-    std::snprintf(line, sizeof line, kFirstSort,
-                  static_cast<double>(ended - began) / 1000000.0);
-    writeOut(line);
-  }
+  const double sortSeconds = cpuSecondsSince(began);
+  if (!reverse) writeOut(timingLine(kFirstSort, sortSeconds));
   state.spListOrder = order;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const spNet& net = nets[static_cast<std::size_t>(order[k])];

@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/sp_list.h"
-#include "driver/trace.h"
+#include "common/trace.h"
 
 namespace {
 constexpr const char* kWorklist = "worklist";
@@ -17,7 +17,6 @@ constexpr const char* kRound = "Round";
 constexpr const char* kCount = "Count";
 constexpr const char* kIdle = " Idle thread";
 constexpr const char* kTaskNo = "TaskNo.";
-constexpr double kPositionStep = 1e-20;
 
 // A thread's work buffers: the best answers of every owner so far, best first, in slots of
 // kAnswersKept. Ranking keeps only what the leader lists keep, so a task never holds all of

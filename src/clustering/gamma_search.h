@@ -12,6 +12,10 @@
 // needs the whole list only when there are fewer.
 constexpr int kAnswersKept = 10;
 
+// The step a partner's position lowers its score by in the ranking; star building adds it
+// back.
+constexpr double kPositionStep = 1e-20;
+
 // One ranked partner: the match score lowered by 1e-20 times the partner's position (so
 // that among equal scores the lower position ranks first), and the partner's position in its
 // species' list.

@@ -57,10 +57,22 @@ std::vector<Edge> link_leaves(const VecInt& admitted, const PairTable& matchScor
 }
 
 void cut_links_at_gap(std::vector<Edge>& links) {
-  constexpr double kGapRatio = 0.1;
   for (std::size_t i = 1; i < links.size(); ++i)
-    if (links[i].score < kGapRatio * links[i - 1].score) {
+    if (below_gap(links[i].score, links[i - 1].score)) {
       links.resize(i);
       return;
     }
+}
+
+bool ends_species(const std::vector<Star>& stars, std::size_t k) {
+  const Star& previous = k > 0 ? stars[k - 1] : stars[k];
+  return below_gap(stars[k].weight, previous.weight);
+}
+
+void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList,
+                VecInt& ranks) {
+  star.leaves[static_cast<std::size_t>(branch * kSlotsPerBranch + slot)] =
+      idList[static_cast<std::size_t>(leaf)];
+  int& rank = ranks[static_cast<std::size_t>(leaf)];
+  if (rank > slot) rank = slot;
 }

@@ -2,6 +2,8 @@
 // their orderings and the pair-score lookup every acceptance check uses.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,10 @@
 #include "common/types.h"
 
 constexpr int kSlotsPerBranch = 10;
+
+// A candidate, a link or a star scoring below this share of the one ranked just before it
+// ends its list.
+constexpr double kGapRatio = 0.1;
 
 // Marks "no node" where a dense index is expected: an empty slot, an unknown identifier.
 constexpr int kNoNode = -1;
@@ -65,3 +71,29 @@ std::vector<Edge> link_leaves(const VecInt& admitted, const PairTable& matchScor
 // Drops the first link whose score is below a tenth of the one before it, and every link
 // after it. `links` must be sorted best first.
 void cut_links_at_gap(std::vector<Edge>& links);
+
+// Whether `score` falls below kGapRatio times `previous`, the score ranked just before it.
+inline bool below_gap(double score, double previous) { return score < kGapRatio * previous; }
+
+// Whether stars[k] of stars sorted by weight ends the acceptance of its species: it weighs
+// below kGapRatio times the star before it (the first star is compared with itself).
+bool ends_species(const std::vector<Star>& stars, std::size_t k);
+
+// Puts node `leaf` (dense index) into `star` at branch `branch`, slot `slot`, and lowers the
+// leaf's rank to that slot.
+void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList,
+                VecInt& ranks);
+
+// Puts `entry` before the first entry of `list` whose score is strictly lower, shifting that
+// entry and the ones after it down (the last drops off). An entry scoring no higher than every
+// entry leaves the list unchanged, so of two equal scores the earlier stays ahead.
+template <typename Entry, std::size_t N>
+void insert_ranked(std::array<Entry, N>& list, const Entry& entry) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (list[i].score < entry.score) {
+      for (std::size_t k = N - 1; k > i; --k) list[k] = list[k - 1];
+      list[i] = entry;
+      return;
+    }
+  }
+}

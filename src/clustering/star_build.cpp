@@ -1,9 +1,6 @@
 #include "clustering/star_build.h"
 
 namespace {
-constexpr double kGapRatio = 0.1;
-constexpr double kPositionStep = 1e-20;
-
 struct Candidate {
   double score = 0.0;
   int partner = 0;
@@ -69,14 +66,10 @@ void build_stars_nore(int centerAt, const VecStr& spList, const VecStr& idList,
       bestSum += table[0].score;
       const VecInt& other = *others[static_cast<std::size_t>(b)];
       for (int p = 0; p < kSlotsPerBranch; ++p) {
-        if (p > 0 && table[p].score < kGapRatio * table[p - 1].score) break;
+        if (p > 0 && below_gap(table[p].score, table[p - 1].score)) break;
         const int partner = table[p].partner;
         if (partner < 0 || static_cast<std::size_t>(partner) >= other.size()) continue;
-        const int leaf = other[static_cast<std::size_t>(partner)];
-        star.leaves[static_cast<std::size_t>(b * kSlotsPerBranch + p)] =
-            idList[static_cast<std::size_t>(leaf)];
-        int& rank = ranks[static_cast<std::size_t>(leaf)];
-        if (rank > p) rank = p;
+        place_leaf(star, b, p, other[static_cast<std::size_t>(partner)], idList, ranks);
       }
     }
     star.weight = nOther > 0 ? bestSum / nOther : 0.0;

@@ -11,8 +11,6 @@ namespace {
 constexpr const char* kGapHead = "Candidate gap threshold met at candidate ";
 constexpr const char* kGapSpecies = " sp:";
 
-constexpr double kGapRatio = 0.1;
-
 // One entry of a center's candidate table towards one species.
 struct Candidate {
   double score = 0.0;
@@ -20,31 +18,13 @@ struct Candidate {
 };
 using CandidateTable = std::array<Candidate, kSlotsPerBranch>;
 
-// Same shifting insertion as the reverse candidates: only a score above an entry enters.
-void insert_candidate(CandidateTable& table, double score, int partner) {
-  for (int i = 0; i < kSlotsPerBranch; ++i) {
-    if (table[static_cast<std::size_t>(i)].score < score) {
-      for (int k = kSlotsPerBranch - 1; k > i; --k)
-        table[static_cast<std::size_t>(k)] = table[static_cast<std::size_t>(k - 1)];
-      table[static_cast<std::size_t>(i)] = Candidate{score, partner};
-      return;
-    }
-  }
-}
-
 bool hasRows(const PairTable& table, int node) {
   return static_cast<std::size_t>(node) + 1 < table.rowStart.size();
 }
 }  // namespace
 
 void insert_reverse_candidate(ReverseCandidateList& list, int center, double score) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].score < score) {
-      for (std::size_t k = list.size() - 1; k > i; --k) list[k] = list[k - 1];
-      list[i] = ReverseCandidate{center, score};
-      return;
-    }
-  }
+  insert_ranked(list, ReverseCandidate{center, score});
 }
 
 CenterLists flatten_reverse_candidates(const ReverseCandidates& reverse_candidates) {
@@ -114,21 +94,18 @@ Star build_star_re(int center, int centerSp, const VecStr& spList,
       else
         appendReal(out, score);
       out += '\n';
-      insert_candidate(candidates, score, static_cast<int>(j));
+      insert_ranked(candidates, Candidate{score, static_cast<int>(j)});
     }
     bestSum += candidates[0].score;
     for (int p = 0; p < kSlotsPerBranch; ++p) {
       const Candidate& cand = candidates[static_cast<std::size_t>(p)];
       if (cand.partner == kNoNode) break;
-      if (p > 0 && cand.score < kGapRatio * candidates[static_cast<std::size_t>(p - 1)].score) {
+      if (p > 0 && below_gap(cand.score, candidates[static_cast<std::size_t>(p - 1)].score)) {
         std::cerr << kGapHead << p << kGapSpecies << b << "\n";
         break;
       }
       const int leaf = other[static_cast<std::size_t>(cand.partner)];
-      star.leaves[static_cast<std::size_t>(b * kSlotsPerBranch + p)] =
-          idList[static_cast<std::size_t>(leaf)];
-      int& rank = ranks[static_cast<std::size_t>(leaf)];
-      if (rank > p) rank = p;
+      place_leaf(star, b, p, leaf, idList, ranks);
       insert_reverse_candidate(reverse_candidates[static_cast<std::size_t>(leaf)], center,
                                cand.score);
     }

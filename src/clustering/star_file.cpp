@@ -10,7 +10,6 @@
 #include "common/text_file.h"
 
 namespace {
-constexpr const char* kOpenFailed = "Error opening file: ";
 constexpr const char* kLoadingRanks = "Loading ranks\n";
 constexpr const char* kNotExist = "The star file,";
 constexpr const char* kNotExistTail = " is not exist~!!!\n";
@@ -41,7 +40,7 @@ std::string star_file_name(const std::string& species) { return "stars_" + speci
 void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const VecInt& ranks,
                             const std::string& file) {
   OutputFile out(file);
-  if (!out.isOpen()) failRun(kOpenFailed + file + "\n");
+  if (!out.isOpen()) failOpeningOutput(file);
   std::string text;
   text.reserve(ranks.size() * 3 + stars.size() * 64);
   for (int r : ranks) {

@@ -24,3 +24,13 @@ std::string formatReal(double value, int precision) {
   appendReal(s, value, precision);
   return s;
 }
+
+double cpuSecondsSince(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / 1000000.0;
+}
+
+std::string timingLine(const char* format, double seconds, int n) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, seconds, n);
+  return line;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 // Writes `text` to standard output with a single call.
@@ -29,3 +30,11 @@ constexpr std::size_t kRealChars = 32;
 // Writes formatReal(value, precision) at `out`, which has kRealChars bytes of room (precision
 // at most 17), and returns the end of the text. No terminating zero.
 char* writeReal(char* out, double value, int precision = 6);
+
+// Processor seconds since `start` (a std::clock() reading) as the timing lines give them: clock
+// ticks over 1,000,000.
+double cpuSecondsSince(std::clock_t start);
+
+// A timing line: `format` (a printf format taking a double, then optionally an int) filled with
+// `seconds` and `n`.
+std::string timingLine(const char* format, double seconds, int n = 0);

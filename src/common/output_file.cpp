@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,8 @@ bool linkUnnamed(int fd, const std::string& path) {
 // Links the unnamed file under a fresh hidden name in `folder` (which the caller then renames);
 // false when no name can be made.
 bool linkHidden(int fd, const std::string& folder, std::string& path) {
-  static unsigned counter = 0;
+  // Worker threads write their own files at once: each takes a number of its own.
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = folder + "/.tandrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     if (linkUnnamed(fd, path)) return true;
@@ -158,3 +160,5 @@ std::string outputProblem(const std::string& name) {
   std::remove(temp.c_str());
   return "";
 }
+
+void failOpeningOutput(const std::string& name) { failRun("Error opening file: " + name + "\n"); }

@@ -38,6 +38,9 @@ class OutputFile {
   bool failed_ = false;
 };
 
+// Stops the run because the output `name` cannot be opened ("Error opening file: <name>").
+[[noreturn]] void failOpeningOutput(const std::string& name);
+
 // Why `name` could not be written as an output, or "" when it can: its folder must exist and
 // take new files, and the name must fit the file system. Creates and removes one temporary
 // file. Run before any long work, so a run does not compute for hours to fail at the end.

@@ -1,21 +1,19 @@
 #include "common/text_sink.h"
 
-TextSink::TextSink(const std::string& file) : out_(std::fopen(file.c_str(), "w")) {
-  buf_.reserve(kFlushAt + 256);
-}
+TextSink::TextSink(const std::string& file) : out_(file) { buf_.reserve(kFlushAt + 256); }
 
 TextSink::~TextSink() { close(); }
 
 void TextSink::flush() {
-  if (out_ && !buf_.empty())
-    ok_ = std::fwrite(buf_.data(), 1, buf_.size(), out_) == buf_.size() && ok_;
+  if (out_.isOpen() && !buf_.empty()) ok_ = out_.write(buf_.data(), buf_.size()) && ok_;
   buf_.clear();
 }
 
 bool TextSink::close() {
-  if (!out_) return false;
+  if (closed_) return ok_;
+  closed_ = true;
+  if (!out_.isOpen()) return ok_ = false;
   flush();
-  ok_ = std::fclose(out_) == 0 && ok_;
-  out_ = nullptr;
+  ok_ = out_.commit() && ok_;
   return ok_;
 }

@@ -17,14 +17,13 @@
 #include "common/fail.h"
 #include "common/memory_limit.h"
 #include "common/text_file.h"
-#include "driver/trace.h"
+#include "common/trace.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
 #include "matchscore/task_matrices.h"
 #include "matchscore/temp_files.h"
 
 namespace {
-constexpr double kFloor = 1e-9;
 // X turns dense once the next iterate may have more than this share of its entries non-zero:
 // from there a sparse product does more work per entry than the dense one does for every
 // entry, and its sparse result takes more memory than the dense buffers.
@@ -101,16 +100,6 @@ void threadMarker(int tid, double flag) {
   DEBUGP(flag);
 }
 
-std::string formatted(const char* format, double seconds, int task = 0) {
-  char line[160];
-  std::snprintf(line, sizeof line, format, seconds, task);
-  return line;
-}
-
-double secondsSince(std::clock_t start) {
-  return static_cast<double>(std::clock() - start) / 1000000.0;
-}
-
 std::string matrixLine(const char* label, const arma::SpMat<double>& m) {
   return std::string(label) + kElement + std::to_string(m.n_nonzero) + kSummation +
          formatReal(arma::accu(m)) + "\n";
@@ -142,11 +131,11 @@ bool buildNormalizedPrior(const Region& region, int t, int tid, PairWorkspace& w
   writematrix(ws.h0List, name);
   threadMarker(tid, 203);
   writeOut(std::string(kSettingH) + kHElement + std::to_string(ws.H.n_nonzero) + "\n");
-  const double priorSeconds = secondsSince(priorStart);
+  const double priorSeconds = cpuSecondsSince(priorStart);
   const double s = arma::accu(ws.H);
   if (s == 0.0) return false;
   ws.H /= s;
-  writeOut(formatted(kBuildingTime, priorSeconds));
+  writeOut(timingLine(kBuildingTime, priorSeconds));
   return true;
 }
 
@@ -192,7 +181,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     }
     if (region.board.stopped()) return false;
     writeOut(kNonzero + std::to_string(nonzero) + "\n");
-    writeOut(formatted(kIterationTime, secondsSince(stepStart), t));
+    writeOut(timingLine(kIterationTime, cpuSecondsSince(stepStart), t));
   }
   ws.R.rows = N2;
   ws.R.cols = N1;
@@ -304,7 +293,7 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
   threadMarker(tid, 205);
   char name[64];
   std::snprintf(name, sizeof name, kLastFile, t);
-  writeMatrixAbove(ws.R.values(), ws.R.rows, ws.R.cols, kFloor, name);
+  writeMatrixAbove(ws.R.values(), ws.R.rows, ws.R.cols, kScoreFloor, name);
   threadMarker(tid, 206);
   pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen);
   threadMarker(tid, 207);

@@ -10,7 +10,6 @@
 #include "common/console.h"
 
 namespace {
-constexpr double kFloor = 1e-9;
 constexpr const char* kPruneStyle = "top_K";
 constexpr const char* kAfterPruning = "After pruning in style=";
 constexpr const char* kPruned = " pruned ";
@@ -75,7 +74,7 @@ void fillScoreVector(ScoreVector& R, VecBool& finalVecMembership) {
   const double* values = R.values();
   std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    if (values[k] > kFloor) {
+    if (values[k] > kScoreFloor) {
       finalVecMembership[k] = true;
       ++count;
     }
@@ -108,7 +107,7 @@ void normalizeR_byL1norm(ScoreVector& R, VecBool& finalVecMembership) {
   if (before > 0) {
     forEachPresent(R, finalVecMembership, [&](std::size_t k, double& v) {
       v /= sum;
-      if (std::fabs(v) < kFloor) {
+      if (std::fabs(v) < kScoreFloor) {
         finalVecMembership[k] = false;
         --after;
       }

@@ -18,6 +18,10 @@
 #include "common/types.h"
 #include "matchscore/worklist.h"
 
+// Scores of absolute value up to this count as none: left out of a task's prior, and below it
+// a final score is not kept (nor written to the task's Last file).
+constexpr double kScoreFloor = 1e-9;
+
 struct ScoreVector {
   BigBuffer storage;     // M, N2 x N1 column-major; a present key's value is M's entry there
   std::size_t rows = 0;  // N2

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace {
-constexpr double kFloor = 1e-9;
-}  // namespace
+#include "matchscore/score_vector.h"
 
 arma::SpMat<double> columnNormalized(const VecVecInt& adj) {
   const std::size_t n = adj.size();
@@ -37,7 +35,7 @@ void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreL
   for (int u = 0; u < N2; ++u) pos2[static_cast<std::size_t>(task.idxList2[u])] = u + 1;
   h0List.clear();
   for (const blastscore& b : blastscoreList) {
-    if (!(std::fabs(b.score) > kFloor)) continue;
+    if (!(std::fabs(b.score) > kScoreFloor)) continue;
     const std::size_t i1 = static_cast<std::size_t>(b.idx1), i2 = static_cast<std::size_t>(b.idx2);
     int c = pos1[i1], r = pos2[i2];
     if (c == 0 || r == 0) {
