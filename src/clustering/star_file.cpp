@@ -1,11 +1,10 @@
 #include "clustering/star_file.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/line_reader.h"
 #include "common/output_file.h"
 #include "common/text_file.h"
 
@@ -18,7 +17,7 @@ constexpr const char* kLoadingStar = "Loading the ";
 constexpr const char* kLoadingStarTail = "th star.\n";
 
 // Splits `line` into whitespace-separated tokens, as stream extraction would.
-void splitTokens(const std::string& line, std::vector<std::string>& tokens) {
+void splitTokens(std::string_view line, std::vector<std::string>& tokens) {
   tokens.clear();
   TokenScanner scan{line};
   for (std::string_view token; scan.next(token);) tokens.emplace_back(token);
@@ -26,7 +25,7 @@ void splitTokens(const std::string& line, std::vector<std::string>& tokens) {
 
 // Reads the ranks from the rank line; returns how many were read before the line ran out
 // (or before a token that is not an integer).
-std::size_t parseRanks(const std::string& line, VecInt& ranks) {
+std::size_t parseRanks(std::string_view line, VecInt& ranks) {
   TokenScanner scan{line};
   std::size_t n = 0;
   for (std::string_view token; n < ranks.size() && scan.next(token); ++n)
@@ -68,15 +67,14 @@ void export_stars_and_ranks(const std::vector<Star>& stars, int nOther, const Ve
 
 void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,
                             const std::string& file) {
-  std::ifstream in(file);
+  LineReader in(file);
   std::cerr << kLoadingRanks;
-  if (!in) failRun(kNotExist + file + kNotExistTail);
-  const int first = in.peek();
-  if (first == std::char_traits<char>::eof() || first == ' ' || first == '\t')
+  if (!in.isOpen()) failRun(kNotExist + file + kNotExistTail);
+  std::string_view line;
+  // A file that is empty or starts with a blank holds no rank line.
+  if (!in.next(line) || (!line.empty() && (line[0] == ' ' || line[0] == '\t')))
     failRun(kNotExist + file + kEmptyTail);
 
-  std::string line;
-  std::getline(in, line);
   const std::size_t got = parseRanks(line, ranks);
   if (got < ranks.size())
     failInput(file, "the rank line holds " + std::to_string(got) + " ranks, " +
@@ -86,18 +84,19 @@ void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,
   std::vector<std::string> tokens;
   const int branches = nOther > 0 ? nOther : 0;
   int count = 0;
-  while (std::getline(in, line)) {
+  while (in.next(line)) {
     ++count;
     std::cerr << kLoadingStar << count << kLoadingStarTail;
     const std::string where = "star " + std::to_string(count);
     splitTokens(line, tokens);
     Star star;
     if (tokens.size() < 2 || !parseReal(tokens[1], star.weight))
-      failInput(file, where + ": header line '" + line + "' does not hold a center and a weight");
+      failInput(file, where + ": header line '" + std::string(line) +
+                          "' does not hold a center and a weight");
     star.center = tokens[0];
     star.leaves.assign(static_cast<std::size_t>(branches * kSlotsPerBranch), std::string());
     for (int b = 0; b < branches; ++b) {
-      if (!std::getline(in, line))
+      if (!in.next(line))
         failInput(file, where + " (" + star.center + "): the file ends before its " +
                             std::to_string(branches) + " branch lines");
       splitTokens(line, tokens);
@@ -109,6 +108,7 @@ void import_stars_and_ranks(std::vector<Star>& stars, int nOther, VecInt& ranks,
     }
     loaded.push_back(std::move(star));
   }
+  if (in.failed()) failInput(file, kUnreadableFile);
   for (Star& star : loaded) stars.push_back(std::move(star));
 }
 

@@ -3,26 +3,42 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <vector>
+
+#include "common/line_reader.h"
+#include "common/text_file.h"
 
 namespace {
 constexpr std::uint64_t kUnbounded = UINT64_MAX;
+// The system's files are a few lines long.
+constexpr std::size_t kSmallPiece = 4096;
+
+// The first token of `text` as a whole number (digits at its start); false when it has none.
+bool leadingNumber(std::string_view text, std::uint64_t& value) {
+  TokenScanner fields{text};
+  std::string_view token;
+  if (!fields.next(token)) return false;
+  unsigned long long v = 0;
+  const auto parsed = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (parsed.ptr == token.data()) return false;
+  value = static_cast<std::uint64_t>(v);
+  return true;
+}
 
 // The first number after `key` in a "key value [kB]" file such as /proc/meminfo; false when
 // the key is missing. `scale` multiplies the number (1024 for kB lines).
 bool keyedNumber(const std::string& file, const std::string& key, std::uint64_t scale,
                  std::uint64_t& value) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
-    std::istringstream fields(line.substr(key.size()));
-    unsigned long long v = 0;
-    if (!(fields >> v)) return false;
-    value = static_cast<std::uint64_t>(v) * scale;
+  LineReader in(file, kSmallPiece);
+  std::string_view line;
+  while (in.next(line)) {
+    if (line.substr(0, key.size()) != key) continue;
+    std::uint64_t v = 0;
+    if (!leadingNumber(line.substr(key.size()), v)) return false;
+    value = v * scale;
     return true;
   }
   return false;
@@ -30,11 +46,9 @@ bool keyedNumber(const std::string& file, const std::string& key, std::uint64_t 
 
 // A file holding one number ("max" and unreadable files give false).
 bool fileNumber(const std::string& file, std::uint64_t& value) {
-  std::ifstream in(file);
-  unsigned long long v = 0;
-  if (!(in >> v)) return false;
-  value = static_cast<std::uint64_t>(v);
-  return true;
+  LineReader in(file, kSmallPiece);
+  std::string_view line;
+  return in.next(line) && leadingNumber(line, value);
 }
 
 // What a control group leaves: its limit minus the memory it holds that cannot be reclaimed
@@ -60,24 +74,28 @@ std::uint64_t groupRoom(const std::string& mount, std::string path, const char* 
 }
 
 std::uint64_t cgroupRoom(const std::string& root) {
-  std::ifstream in(root + "/proc/self/cgroup");
+  LineReader in(root + "/proc/self/cgroup", kSmallPiece);
   std::uint64_t room = kUnbounded;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string_view line;
+  while (in.next(line)) {
     // "hierarchy-id:controllers:path"
     const std::size_t a = line.find(':'), b = line.find(':', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+    if (a == std::string_view::npos || b == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(a + 1, b - a - 1);
+    const std::string path(line.substr(b + 1));
     if (controllers.empty()) {
       room = std::min(room, groupRoom(root + "/sys/fs/cgroup", path, "memory.max",
                                       "memory.current", "inactive_file "));
     } else {
-      std::istringstream names(controllers);
-      for (std::string name; std::getline(names, name, ',');)
+      for (std::size_t from = 0; from <= controllers.size();) {
+        const std::size_t comma = std::min(controllers.find(',', from), controllers.size());
+        const std::string_view name = controllers.substr(from, comma - from);
+        from = comma + 1;
         if (name == "memory")
           room = std::min(room, groupRoom(root + "/sys/fs/cgroup/memory", path,
                                           "memory.limit_in_bytes", "memory.usage_in_bytes",
                                           "total_inactive_file "));
+      }
     }
   }
   return room;

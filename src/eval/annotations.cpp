@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/fail.h"
+#include "common/line_reader.h"
 #include "common/text_file.h"
 
 namespace {
@@ -15,18 +16,13 @@ constexpr const char* kNoFoFile = "the annotation folder holds no .fo file";
 constexpr const char* kFoSuffix = ".fo";
 
 void readAnnotationFile(const std::string& file, EvalNodes& nodes, Annotations& truth) {
-  std::string text;
-  if (!readWholeFile(file, text)) failInput(file, kCannotRead);
+  LineReader in(file);
+  if (!in.isOpen()) failInput(file, kCannotRead);
   truth.files.push_back(file);
-  int lineNo = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char* nl =
-        static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
-    const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-    ++lineNo;
-    TokenScanner fields{std::string_view(text).substr(pos, end - pos)};
-    pos = end + 1;
+  std::string_view line;
+  while (in.next(line)) {
+    const std::size_t lineNo = in.lineNumber();
+    TokenScanner fields{line};
     std::string_view node, group, extra;
     if (!fields.next(node)) continue;  // blank line
     if (!fields.next(group) || fields.next(extra))
@@ -42,6 +38,7 @@ void readAnnotationFile(const std::string& file, EvalNodes& nodes, Annotations& 
     if (n >= truth.groupsOf.size()) truth.groupsOf.resize(std::max(n + 1, nodes.ids.size()));
     truth.groupsOf[n].push_back(found->second);
   }
+  if (in.failed()) failInput(file, kCannotRead);
 }
 
 }  // namespace

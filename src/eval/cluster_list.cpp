@@ -1,9 +1,9 @@
 #include "eval/cluster_list.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/fail.h"
+#include "common/line_reader.h"
 #include "common/text_file.h"
 
 namespace {
@@ -11,20 +11,15 @@ constexpr const char* kCannotRead = "cannot read the cluster file";
 }  // namespace
 
 int readClusterList(const std::string& file, EvalNodes& nodes, ClusterList& list) {
-  std::string text;
-  if (!readWholeFile(file, text)) failInput(file, kCannotRead);
+  LineReader in(file);
+  if (!in.isOpen()) failInput(file, kCannotRead);
   list = ClusterList{};
-  int lineNo = 0;
-  std::size_t pos = 0;
   VecInt cluster;
   VecInt seenOnLine;  // per node: the last line that held it, so a repeat costs one look-up
-  while (pos < text.size()) {
-    const char* nl =
-        static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
-    const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-    ++lineNo;
-    TokenScanner tokens{std::string_view(text).substr(pos, end - pos)};
-    pos = end + 1;
+  std::string_view line;
+  while (in.next(line)) {
+    const int lineNo = static_cast<int>(in.lineNumber());
+    TokenScanner tokens{line};
     cluster.clear();
     std::string_view id;
     while (tokens.next(id)) {
@@ -44,5 +39,6 @@ int readClusterList(const std::string& file, EvalNodes& nodes, ClusterList& list
     list.clusters.push_back(cluster);
     list.lines.push_back(lineNo);
   }
+  if (in.failed()) failInput(file, kCannotRead);
   return static_cast<int>(list.clusters.size());
 }

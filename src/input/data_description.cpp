@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "common/console.h"
@@ -26,12 +25,16 @@ struct Description {
 // Reads the description's tokens, fills and sorts spList.
 Description readDescription(const std::string& descFile, VecStr& spList) {
   if (inputFileAt(descFile) == InputFile::notRegular) failInput(descFile, kNotRegularFile);
-  std::ifstream in(descFile);
-  if (!in) failInput(descFile, "cannot open the data-description file");
+  std::string text;
+  if (!readWholeFile(descFile, text)) failInput(descFile, "cannot open the data-description file");
+  TokenScanner tokens{text};
   Description d;
-  std::string countText;
-  if (!(in >> d.dir >> d.suffix >> countText))
+  std::string_view dir, suffix, countToken;
+  if (!tokens.next(dir) || !tokens.next(suffix) || !tokens.next(countToken))
     failInput(descFile, "expected a data directory, a file suffix and a species count");
+  d.dir = dir;
+  d.suffix = suffix;
+  const std::string countText(countToken);
   std::size_t used = 0;
   long count = -1;
   try {
@@ -43,12 +46,12 @@ Description readDescription(const std::string& descFile, VecStr& spList) {
     failInput(descFile, "species count '" + countText + "' is not a whole number of 0 or more");
   if (d.suffix == "-") d.suffix.clear();
   spList.clear();
-  std::string name;
+  std::string_view name;
   for (long k = 0; k < count; ++k) {
-    if (!(in >> name))
+    if (!tokens.next(name))
       failInput(descFile, "the species count is " + countText + " but only " +
                               std::to_string(k) + " species names follow");
-    spList.push_back(name);
+    spList.emplace_back(name);
   }
   std::sort(spList.begin(), spList.end());
   return d;

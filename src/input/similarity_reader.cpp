@@ -1,10 +1,10 @@
 #include "input/similarity_reader.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/line_reader.h"
 #include "common/text_file.h"
 
 namespace {
@@ -19,17 +19,13 @@ int readSimilarity(const std::string& file, const std::string& species1,
     case InputFile::notRegular: failInput(file, kNotRegularFile);
     case InputFile::regular: break;
   }
-  std::string text;
-  if (!readWholeFile(file, text)) failInput(file, kUnreadableFile);
+  LineReader in(file);
+  if (!in.isOpen()) failInput(file, kUnreadableFile);
   int count = 0;
-  std::size_t lineNo = 0, pos = 0;
-  while (pos < text.size()) {
-    const char* nl =
-        static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
-    const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-    ++lineNo;
-    TokenScanner fields{std::string_view(text).substr(pos, end - pos)};
-    pos = end + 1;
+  std::string_view line;
+  while (in.next(line)) {
+    const std::size_t lineNo = in.lineNumber();
+    TokenScanner fields{line};
     std::string_view id1, id2, scoreText;
     if (!fields.next(id1)) continue;  // blank line
     if (!fields.next(id2) || !fields.next(scoreText))
@@ -54,6 +50,7 @@ int readSimilarity(const std::string& file, const std::string& species1,
     }
     ++count;
   }
+  if (in.failed()) failInput(file, kUnreadableFile);
   return count;
 }
 

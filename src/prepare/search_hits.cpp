@@ -5,7 +5,7 @@
 
 #include "common/fail.h"
 #include "common/text_file.h"
-#include "prepare/line_reader.h"
+#include "common/line_reader.h"
 
 namespace {
 

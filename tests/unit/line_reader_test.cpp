@@ -1,4 +1,4 @@
-#include "prepare/line_reader.h"
+#include "common/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST(LineReader, LinesAcrossPieceBoundaries) {
       {"empty file", "", ""},
       {"one line break", "\n", "|"},
       {"last line without a break", "a\nbb\n\nccc", "a|bb||ccc|"},
-      {"carriage returns stay", "a\r\nb\r\n", "a\r|b\r|"},
+      {"a carriage return before a break is dropped", "a\r\nb\rc\r\n\r\n", "a|b\rc||"},
       {"a line longer than a piece", "s\n" + longLine + "\nt\n", nullptr},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // A text file read in large pieces and handed out one line at a time, so files of hundreds of
-// megabytes pass through a buffer of a few megabytes with one read call per piece.
+// megabytes pass through a buffer of a few megabytes with one read call per piece. Lines may
+// be of any length; a carriage return before the line feed is not part of the line.
 #pragma once
 
 #include <cstdio>
@@ -18,7 +19,7 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   bool isOpen() const { return in_ != nullptr; }
-  // The next line without its '\n' (a last line without one included); false at the end of
+  // The next line without its '\n' or "\r\n" (a last line without one included); false at the end of
   // the file or after a failed read (failed() tells). The view lasts until the next call.
   bool next(std::string_view& line);
   bool failed() const { return failed_; }

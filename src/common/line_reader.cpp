@@ -1,4 +1,4 @@
-#include "prepare/line_reader.h"
+#include "common/line_reader.h"
 
 #include <cstring>
 
@@ -37,7 +37,9 @@ bool LineReader::next(std::string_view& line) {
     const void* nl = std::memchr(buf_.data() + searched, '\n', end_ - searched);
     if (nl) {
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data());
-      line = std::string_view(buf_.data() + pos_, at - pos_);
+      std::size_t length = at - pos_;
+      if (length > 0 && buf_[at - 1] == '\r') --length;
+      line = std::string_view(buf_.data() + pos_, length);
       pos_ = at + 1;
       ++lineNo_;
       return true;
