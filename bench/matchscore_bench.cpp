@@ -1,6 +1,6 @@
 // Times the match-score stages on a data set: wall time, processor time of the whole process
 // (all threads) and peak resident memory of each stage, written to standard error as
-// "bench <stage> wall <s> cpu <s> peak <MiB> rss <MiB>". Run it where Temp/ exists (or not,
+// "BENCH <stage> wall <s> cpu <s> rss <MiB> peak <MiB>". Run it where Temp/ exists (or not,
 // to leave the Temp files out) with standard output sent to /dev/null:
 //
 //   matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] [--maxveclen N]
@@ -18,18 +18,15 @@
 //
 // --ablation runs the iteration a second time with the all-sparse iterate and reports the
 // ratio of the two iteration times and the largest relative difference of the scores.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -45,47 +42,10 @@
 #include "matchscore/prior.h"
 #include "matchscore/temp_files.h"
 #include "matchscore/worklist.h"
+#include "bench_support.h"
 #include "score_file_reference.h"
 
 namespace {
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// VmHWM / VmRSS of /proc/self/status, MiB.
-double statusMiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
-  return -1;
-}
-
-// Resets the peak resident size to the current one, so each stage reports its own peak.
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-struct Stage {
-  std::string name;
-  std::chrono::steady_clock::time_point wall0 = std::chrono::steady_clock::now();
-  double cpu0 = cpuSeconds();
-  double wall = 0, cpu = 0;
-  explicit Stage(std::string n) : name(std::move(n)) { resetPeak(); wall0 = std::chrono::steady_clock::now(); cpu0 = cpuSeconds(); }
-  void end() {
-    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    cpu = cpuSeconds() - cpu0;
-    peakMiB = statusMiB("VmHWM:");
-    std::fprintf(stderr, "bench %-15s wall %8.2f s  cpu %8.2f s  peak %8.1f MiB  rss %8.1f MiB\n",
-                 name.c_str(), wall, cpu, peakMiB, statusMiB("VmRSS:"));
-  }
-  double peakMiB = 0;
-};
-
 // Lets the system write out the files of earlier stages first: its writeback threads would
 // otherwise take processor time from the stage measured.
 void settle() { sync(); }
@@ -156,11 +116,11 @@ std::uint64_t runStage(bool isolated, const std::function<std::uint64_t()>& stag
 
 std::uint64_t oldRead(const std::string& file, const VecStr& idList, const StrHash2Int& id2idx) {
   settle();
-  Stage s("file-read old");
+  const StageClock sClock = startStage(true);
   PairTable t;
   if (!referenceReadScores(file, id2idx, static_cast<int>(idList.size()), t))
     stop("old reader refused " + file);
-  s.end();
+  const StageFigures s = endStage("file-read old", sClock);
   std::fprintf(stderr, "bench read old %zu scores, peak %.1f bytes per score\n", t.entries.size(),
                s.peakMiB * 1048576.0 / static_cast<double>(t.entries.size()));
   return tableHash(t);
@@ -169,10 +129,10 @@ std::uint64_t oldRead(const std::string& file, const VecStr& idList, const StrHa
 std::uint64_t newRead(const char* name, const std::string& file, const VecStr& idList,
                       const StrHash2Int& id2idx, int threads) {
   settle();
-  Stage s(name);
+  const StageClock sClock = startStage(true);
   PairTable t;
   readMatchScoreFile(file, idList, id2idx, threads, t);
-  s.end();
+  const StageFigures s = endStage(name, sClock);
   std::fprintf(stderr, "bench read new %zu scores, peak %.1f bytes per score\n", t.entries.size(),
                s.peakMiB * 1048576.0 / static_cast<double>(t.entries.size()));
   return tableHash(t);
@@ -203,12 +163,12 @@ void writeBoth(const PairTable* table, const std::string& source, const VecStr& 
     if (!table) readMatchScoreFile(source, idList, id2idx, threads, read);
     const PairTable& t = table ? *table : read;
     settle();
-    Stage s(old ? "file-write old" : "file-write new");
+    const StageClock sClock = startStage(true);
     if (!old)
       writeOutScores(t, idList, out, threads);
     else if (!referenceWriteScores(t, idList, out + ".old"))
       stop("old writer failed");
-    s.end();
+    endStage(old ? "file-write old" : "file-write new", sClock);
     return 0;
   };
   for (int r = 0; r < rounds; ++r) {
@@ -226,15 +186,15 @@ int fileOnly(const std::string& desc, const std::string& scoreFile, const std::s
   NodeRegistry nodes;
   StrHash2Int id2idx;
   VecInt idx2sp, loadToDense;
-  Stage names("names");
+  const StageClock namesClock = startStage(true);
   grabSequenceData(desc, spList, nodes);
   indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
   nodes = NodeRegistry();
-  names.end();
+  endStage("names", namesClock);
   {
-    Stage warm("page cache");  // both readers then find the file in memory
+    const StageClock warmClock = startStage(true);  // both readers then find the file in memory
     if (!sameBytes(scoreFile, scoreFile)) stop("cannot read " + scoreFile);
-    warm.end();
+    endStage("page cache", warmClock);
   }
   const std::uint64_t hash = readBoth(scoreFile, idList, id2idx, threads, rounds, true);
   writeBoth(nullptr, scoreFile, idList, id2idx, out, threads, rounds, true);
@@ -283,25 +243,25 @@ int main(int argc, char** argv) {
   PairTable blastScores, intxns;
   StrHash2Int id2idx;
   VecInt idx2sp;
-  Stage loading("loading");
+  const StageClock loadingClock = startStage(true);
   grabSequenceAndInteractionData(desc, spList, nodes, blastScores, intxns);
   indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
-  loading.end();
+  endStage("loading", loadingClock);
 
-  Stage work("worklist+temp");
+  const StageClock workClock = startStage(true);
   std::vector<worklist> workList;
   VecInt numberTable;
   std::vector<VecVecInt> adjTables;
   buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
   WriteDynamicData(spList, idList, workList, numberTable, adjTables);
-  work.end();
+  endStage("worklist+temp", workClock);
 
-  Stage prior("prior");
+  const StageClock priorClock = startStage(true);
   std::vector<blastscore> blastscoreList;
   buildBlastscoreList(blastScores, idList, blastscoreList);
-  prior.end();
+  endStage("prior", priorClock);
 
-  Stage iteration("iteration");
+  const StageClock iterationClock = startStage(true);
   PairTable matchScores;
   IterationSettings settings;
   settings.K = K;
@@ -309,7 +269,7 @@ int main(int argc, char** argv) {
   settings.maxveclen = maxveclen;
   settings.threads = threads;
   computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
-  iteration.end();
+  const StageFigures iteration = endStage("iteration", iterationClock);
   std::fprintf(stderr, "bench scores %zu entries, %zu bytes each in the table\n",
                matchScores.entries.size(), sizeof(PairEntry));
 
@@ -317,11 +277,11 @@ int main(int argc, char** argv) {
   readBoth(out, idList, id2idx, threads, rounds, false);
 
   if (ablation) {
-    Stage sparse("all-sparse");
+    const StageClock sparseClock = startStage(true);
     PairTable sparseScores;
     settings.form = IterateForm::allSparse;
     computeMatchScores(settings, spList, idList, workList, blastscoreList, sparseScores);
-    sparse.end();
+    const StageFigures sparse = endStage("all-sparse", sparseClock);
     double worst = 0;
     bool sameKeys = sparseScores.entries.size() == matchScores.entries.size();
     for (std::size_t k = 0; sameKeys && k < matchScores.entries.size(); ++k) {
