@@ -1,10 +1,20 @@
 #include "common/line_reader.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 
 LineReader::LineReader(const std::string& file, std::size_t pieceSize)
     : in_(std::fopen(file.c_str(), "rb")) {
-  if (in_) buf_.resize(pieceSize > 0 ? pieceSize : 1);
+  if (!in_) return;
+  // A small file needs no buffer of a whole piece (which would cost more to clear than to
+  // read the file); the buffer grows if the file does.
+  struct stat info {};
+  if (fstat(fileno(in_), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) < pieceSize)
+    pieceSize = static_cast<std::size_t>(info.st_size) + 1;
+  buf_.resize(pieceSize > 0 ? pieceSize : 1);
 }
 
 LineReader::~LineReader() {
