@@ -15,9 +15,7 @@
 #include "clustering/gamma_search.h"
 #include "clustering/star_build.h"
 #include "common/pair_table.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
-#include "matchscore/match_score_file.h"
+#include "driver/run_stages.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -29,20 +27,23 @@ int main(int argc, char** argv) {
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   std::cerr.precision(4);
 
+  RunState run;
+  run.options.descFile = argv[1];
+  run.options.scoreFile = argv[2];
+  run.options.threadCount = threads;
   StageClock c = startStage();
-  VecStr spList;
-  NodeRegistry nodes;
-  grabSequenceData(argv[1], spList, nodes);
-  VecStr idList;
-  StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
+  loadData(run);
+  indexData(run);
   endStage("names and indexing", c);
 
   c = startStage();
-  PairTable matchScores;
-  readMatchScoreFile(argv[2], idList, id2idx, threads, matchScores);
+  readScores(run);
   endStage("match-score file", c);
+  const VecStr& spList = run.spList;
+  const VecStr& idList = run.idList;
+  const StrHash2Int& id2idx = run.id2idx;
+  const VecInt& idx2sp = run.idx2sp;
+  const PairTable& matchScores = run.matchScores;
   std::cerr << "species " << spList.size() << ", identifiers " << idList.size()
             << ", match scores " << matchScores.entries.size() << ", threads " << threads
             << "\n";

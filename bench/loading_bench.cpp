@@ -4,9 +4,7 @@
 #include <iostream>
 
 #include "bench_support.h"
-#include "common/pair_table.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
+#include "driver/run_stages.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,21 +12,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
-  VecStr spList;
-  NodeRegistry nodes;
-  PairTable blastScores, intxns;
+  RunState state;
+  state.options.descFile = argv[1];
   StageClock c = startStage();
-  grabSequenceAndInteractionData(argv[1], spList, nodes, blastScores, intxns);
+  loadData(state);
   endStage("loading", c);
 
   c = startStage();
-  VecStr idList;
-  StrHash2Int id2idx;
-  VecInt idx2sp;
-  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
+  indexData(state);
   endStage("indexing", c);
-  std::cerr << "species " << spList.size() << ", identifiers " << idList.size()
-            << ", similarity pairs " << blastScores.entries.size() << ", interactions "
-            << intxns.entries.size() << "\n";
+  std::cerr << "species " << state.spList.size() << ", identifiers " << state.idList.size()
+            << ", similarity pairs " << state.blastScores.entries.size() << ", interactions "
+            << state.intxns.entries.size() << "\n";
   return 0;
 }

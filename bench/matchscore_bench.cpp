@@ -32,17 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/pair_table.h"
 #include "common/types.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
-#include "input/node_registry.h"
+#include "driver/run_stages.h"
 #include "matchscore/match_score_file.h"
 #include "matchscore/pair_iteration.h"
-#include "matchscore/prior.h"
-#include "matchscore/temp_files.h"
-#include "matchscore/worklist.h"
-#include "bench_support.h"
 #include "score_file_reference.h"
 
 namespace {
@@ -182,15 +177,16 @@ void writeBoth(const PairTable* table, const std::string& source, const VecStr& 
 // The file stages alone on an existing score file, each in its own process.
 int fileOnly(const std::string& desc, const std::string& scoreFile, const std::string& out,
              int threads, int rounds) {
-  VecStr spList, idList;
-  NodeRegistry nodes;
-  StrHash2Int id2idx;
-  VecInt idx2sp, loadToDense;
+  RunState run;
+  run.options.descFile = desc;
+  run.options.scoreFile = scoreFile;
   const StageClock namesClock = startStage(true);
-  grabSequenceData(desc, spList, nodes);
-  indexNodes(nodes, spList, idList, id2idx, idx2sp, loadToDense);
-  nodes = NodeRegistry();
+  loadData(run);
+  indexData(run);
+  run.nodes = NodeRegistry();
   endStage("names", namesClock);
+  const VecStr& idList = run.idList;
+  const StrHash2Int& id2idx = run.id2idx;
   {
     const StageClock warmClock = startStage(true);  // both readers then find the file in memory
     if (!sameBytes(scoreFile, scoreFile)) stop("cannot read " + scoreFile);
@@ -238,38 +234,32 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench settings threads %d K %d alpha %g maxveclen %d\n", threads, K,
                alpha, maxveclen);
 
-  VecStr spList, idList;
-  NodeRegistry nodes;
-  PairTable blastScores, intxns;
-  StrHash2Int id2idx;
-  VecInt idx2sp;
+  RunState run;
+  RunOptions& o = run.options;
+  o.descFile = desc;
+  o.K = K;
+  o.alpha = alpha;
+  o.maxveclen = maxveclen;
+  o.threadCount = threads;
   const StageClock loadingClock = startStage(true);
-  grabSequenceAndInteractionData(desc, spList, nodes, blastScores, intxns);
-  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
+  loadData(run);
+  indexData(run);
   endStage("loading", loadingClock);
 
   const StageClock workClock = startStage(true);
-  std::vector<worklist> workList;
-  VecInt numberTable;
-  std::vector<VecVecInt> adjTables;
-  buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
-  WriteDynamicData(spList, idList, workList, numberTable, adjTables);
+  buildWork(run);
   endStage("worklist+temp", workClock);
 
   const StageClock priorClock = startStage(true);
-  std::vector<blastscore> blastscoreList;
-  buildBlastscoreList(blastScores, idList, blastscoreList);
+  normalizeSimilarities(run);
   endStage("prior", priorClock);
 
   const StageClock iterationClock = startStage(true);
-  PairTable matchScores;
-  IterationSettings settings;
-  settings.K = K;
-  settings.alpha = alpha;
-  settings.maxveclen = maxveclen;
-  settings.threads = threads;
-  computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
+  computeScores(run);
   const StageFigures iteration = endStage("iteration", iterationClock);
+  const PairTable& matchScores = run.matchScores;
+  const VecStr& idList = run.idList;
+  const StrHash2Int& id2idx = run.id2idx;
   std::fprintf(stderr, "bench scores %zu entries, %zu bytes each in the table\n",
                matchScores.entries.size(), sizeof(PairEntry));
 
@@ -279,8 +269,10 @@ int main(int argc, char** argv) {
   if (ablation) {
     const StageClock sparseClock = startStage(true);
     PairTable sparseScores;
+    IterationSettings settings = iterationSettings(run);
     settings.form = IterateForm::allSparse;
-    computeMatchScores(settings, spList, idList, workList, blastscoreList, sparseScores);
+    computeMatchScores(settings, run.spList, idList, run.workList, run.blastscoreList,
+                       sparseScores);
     const StageFigures sparse = endStage("all-sparse", sparseClock);
     double worst = 0;
     bool sameKeys = sparseScores.entries.size() == matchScores.entries.size();

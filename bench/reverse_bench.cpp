@@ -8,18 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <vector>
 
 #include "bench_support.h"
-#include "clustering/driver_re.h"
-#include "common/pair_table.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
-#include "matchscore/match_score_file.h"
-#include "matchscore/pair_iteration.h"
-#include "matchscore/prior.h"
-#include "matchscore/temp_files.h"
-#include "matchscore/worklist.h"
+#include "driver/run_stages.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -29,51 +20,48 @@ int main(int argc, char** argv) {
   if (!std::freopen(argv[3], "w", stdout)) return 1;
   const int maxveclen = std::atoi(argv[2]);
 
+  RunState state;
+  RunOptions& o = state.options;
+  o.descFile = argv[1];
+  o.K = 20;
+  o.alpha = 0.9;
+  o.maxveclen = maxveclen;
+  o.threadCount = 2;
+  o.reverse = true;
+  o.prefix = "tmp";
+  o.clMinPriThresh = 0.1;
+  o.clMinSecThresh = 0.8;
+  o.clMaxPerSp = 5;
+
   StageClock c = startStage();
-  VecStr spList;
-  NodeRegistry nodes;
-  PairTable blastScores, intxns;
-  grabSequenceAndInteractionData(argv[1], spList, nodes, blastScores, intxns);
-  VecStr idList;
-  StrHash2Int id2idx;
-  VecInt idx2sp;
-  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
+  loadData(state);
+  indexData(state);
   endStage("loading+indexing", c);
 
   c = startStage();
-  std::vector<worklist> workList;
-  VecInt numberTable;
-  std::vector<VecVecInt> adjTables;
-  buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
-  WriteDynamicData(spList, idList, workList, numberTable, adjTables);
-  std::vector<blastscore> blastscoreList;
-  buildBlastscoreList(blastScores, idList, blastscoreList);
+  buildWork(state);
+  normalizeSimilarities(state);
   endStage("worklist+temp+prior", c);
 
   c = startStage();
-  PairTable matchScores;
-  IterationSettings settings;
-  settings.maxveclen = maxveclen;
-  settings.threads = 2;
-  settings.reverse = true;
-  computeMatchScores(settings, spList, idList, workList, blastscoreList, matchScores);
-  writeOutScores(matchScores, idList, "tmp_match-score.txt", 2);
+  computeScores(state);
+  writeScores(state);
   endStage("match scores", c);
 
-  Str2Int result;
   c = startStage();
-  doKpartiteMatchingStartWithStar_re(matchScores, idList, id2idx, idx2sp, spList, 0.1, 0.8, 5,
-                                     result, false, "tmp_output_cluster.txt");
+  o.outFile = "tmp_output_cluster.txt";
+  clusterScores(state);
   std::fflush(stdout);
   endStage("reverse clustering (build)", c);
 
   c = startStage();
-  doKpartiteMatchingStartWithStar_re(matchScores, idList, id2idx, idx2sp, spList, 0.1, 0.8, 5,
-                                     result, true, "tmp_output_cluster_readstar.txt");
+  o.readStar = true;
+  o.outFile = "tmp_output_cluster_readstar.txt";
+  clusterScores(state);
   std::fflush(stdout);
   endStage("reverse clustering (readstar)", c);
 
-  std::cerr << "BENCH identifiers " << idList.size() << ", match scores "
-            << matchScores.entries.size() << "\n";
+  std::cerr << "BENCH identifiers " << state.idList.size() << ", match scores "
+            << state.matchScores.entries.size() << "\n";
   return 0;
 }

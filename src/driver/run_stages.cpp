@@ -1,0 +1,182 @@
+#include "driver/run_stages.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "clustering/driver_nore.h"
+#include "clustering/driver_re.h"
+#include "clustering/star_file.h"
+#include "common/console.h"
+#include "common/fail.h"
+#include "common/output_file.h"
+#include "common/text_file.h"
+#include "common/trace.h"
+#include "driver/node_index.h"
+#include "driver/options.h"
+#include "driver/thread_start.h"
+#include "input/data_description.h"
+#include "matchscore/match_score_file.h"
+#include "matchscore/temp_files.h"
+
+namespace {
+constexpr const char* kNullOutput = "Output cluster file name is null\n";
+constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
+constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
+constexpr const char* kComputing = "----- Computing -----\n";
+constexpr const char* kScoreFileName = "%s_match-score.txt";
+constexpr const char* kNonReverseBanner =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+constexpr const char* kReverseBanner =
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+
+void checkOutput(const std::string& file) {
+  const std::string problem = outputProblem(file);
+  if (!problem.empty()) failInput(file, problem);
+}
+}  // namespace
+
+void readRunOptions(int argc, char** argv, RunOptions& o) {
+  getoptions(argc, argv, o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh,
+             o.clMinSecThresh, o.clMaxPerSp, o.strategy, o.prefix, o.descFile, o.scoreFile,
+             o.readStar, o.reverse, o.outFile, o.threadCount);
+  printSummary(o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
+               o.clMaxPerSp, o.strategy, o.descFile, o.scoreFile, o.readStar, o.reverse,
+               o.outFile, o.threadCount);
+}
+
+// The prefix is not bounded, so the name is not formed in a fixed buffer.
+std::string scoreFileName(const RunOptions& options) {
+  const int length = std::snprintf(nullptr, 0, kScoreFileName, options.prefix.c_str());
+  std::string name(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(name.data(), name.size(), kScoreFileName, options.prefix.c_str());
+  name.pop_back();
+  return name;
+}
+
+void checkRunStart(const RunOptions& options) {
+  if (options.outFile.empty()) failRun(kNullOutput);
+  checkThreadsStart(options.threadCount);
+  // Every output the run writes can be created, or the run stops now, not hours later.
+  if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
+  checkOutput(options.outFile);
+}
+
+void loadData(RunState& state) {
+  setRunStage("loading the data");
+  if (!state.options.scoreFile.empty()) {
+    grabSequenceData(state.options.descFile, state.spList, state.nodes);
+    std::cerr << "size of sp-list: " << state.spList.size() << "\n";
+    std::cerr << "size of id_list: " << state.nodes.idList.size() << "\n";
+    return;
+  }
+  grabSequenceAndInteractionData(state.options.descFile, state.spList, state.nodes,
+                                 state.blastScores, state.intxns);
+  std::cerr << "size of sp-list: " << state.spList.size() << "\n";
+  std::size_t between = 0;
+  for (const PairEntry& e : state.blastScores.entries)
+    if (state.nodes.id2sp[static_cast<std::size_t>(e.first)] !=
+        state.nodes.id2sp[static_cast<std::size_t>(e.second)])
+      ++between;
+  std::cerr << "number of blast scores: " << state.blastScores.entries.size()
+            << " # scores between species: " << between << "\n";
+}
+
+void checkStarFiles(const RunState& state) {
+  if (!state.options.reverse) return;
+  for (const std::string& species : state.spList) {
+    const std::string starFile = star_file_name(species);
+    if (!(state.options.readStar && inputFileAt(starFile) == InputFile::regular))
+      checkOutput(starFile);
+  }
+}
+
+void indexData(RunState& state) {
+  DEBUGP(101);
+  setRunStage("indexing the identifiers");
+  indexLoadedData(state.nodes, state.spList, state.blastScores, state.intxns, state.idList,
+                  state.id2idx, state.idx2sp);
+}
+
+void buildWork(RunState& state) {
+  writeOut(kCreatingWorkList);
+  setRunStage("building the work list");
+  buildWorkList(state.spList, state.intxns, state.idx2sp, state.workList, state.numberTable,
+                state.adjTables);
+  DEBUGP(102);
+  WriteDynamicData(state.spList, state.idList, state.workList, state.numberTable,
+                   state.adjTables);
+  writeOut(kAdjusting);
+  DEBUGP(103);
+}
+
+void normalizeSimilarities(RunState& state) {
+  setRunStage("normalizing the similarity scores");
+  buildBlastscoreList(state.blastScores, state.idList, state.blastscoreList);
+  DEBUGP(104);
+  writeOut(kComputing);
+}
+
+IterationSettings iterationSettings(const RunState& state) {
+  const RunOptions& o = state.options;
+  IterationSettings settings;
+  settings.K = o.K;
+  settings.alpha = o.alpha;
+  settings.maxveclen = o.maxveclen;
+  settings.threads = o.threadCount;
+  settings.reverse = o.reverse;
+  const std::string descFile = o.descFile;
+  const VecStr* spList = &state.spList;
+  settings.similarityFile = [descFile, spList](int sp1, int sp2) {
+    return similarityFileOf(descFile, (*spList)[static_cast<std::size_t>(sp1)],
+                            (*spList)[static_cast<std::size_t>(sp2)]);
+  };
+  return settings;
+}
+
+void computeScores(RunState& state) {
+  setRunStage("computing the match scores");
+  computeMatchScores(iterationSettings(state), state.spList, state.idList, state.workList,
+                     state.blastscoreList, state.matchScores);
+}
+
+void writeScores(RunState& state) {
+  setRunStage("writing the match-score file");
+  writeOutScores(state.matchScores, state.idList, scoreFileName(state.options),
+                 state.options.threadCount);
+}
+
+void readScores(RunState& state) {
+  DEBUGP(2);
+  setRunStage("reading the match-score file");
+  readMatchScoreFile(state.options.scoreFile, state.idList, state.id2idx,
+                     state.options.threadCount, state.matchScores);
+}
+
+void obtainScores(RunState& state) {
+  if (!state.options.scoreFile.empty()) {
+    readScores(state);
+    return;
+  }
+  computeScores(state);
+  writeScores(state);
+}
+
+void clusterScores(RunState& state) {
+  setRunStage("clustering");
+  const RunOptions& o = state.options;
+  if (o.reverse) {
+    std::cerr << kReverseBanner;
+    Str2Int clusterResult;
+    doKpartiteMatchingStartWithStar_re(state.matchScores, state.idList, state.id2idx,
+                                       state.idx2sp, state.spList, o.clMinPriThresh,
+                                       o.clMinSecThresh, o.clMaxPerSp, clusterResult,
+                                       o.readStar, o.outFile);
+  } else {
+    std::cerr << kNonReverseBanner;
+    doKpartiteMatchingStartWithStar_nore(state.matchScores, state.idList, state.id2idx,
+                                         state.idx2sp, state.spList, o.clMinPriThresh,
+                                         o.clMinSecThresh, o.clMaxPerSp, o.threadCount,
+                                         o.readStar, o.outFile);
+  }
+}

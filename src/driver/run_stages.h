@@ -1,0 +1,81 @@
+// The stages of a run over one record of everything the run holds. The driver runs them in
+// order; the benchmarks run the same functions and time them one by one. Each stage writes its
+// console lines and trace flags and names itself for the out-of-memory message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/pair_table.h"
+#include "common/types.h"
+#include "input/node_registry.h"
+#include "matchscore/pair_iteration.h"
+#include "matchscore/prior.h"
+#include "matchscore/worklist.h"
+
+// The settings of the command line.
+struct RunOptions {
+  int K = 0, maxveclen = 0, clMaxPerSp = 0, threadCount = 0;
+  double thresh = 0, alpha = 0, clMinPriThresh = 0, clMinSecThresh = 0;
+  std::string strategy, prefix, descFile, scoreFile;
+  std::string outFile = "tmp_output_cluster.txt";
+  bool readStar = false, reverse = false;
+};
+
+struct RunState {
+  RunOptions options;
+  // Loading: identifiers in first-seen order, tables keyed by load numbers.
+  VecStr spList;
+  NodeRegistry nodes;
+  PairTable blastScores, intxns;
+  // Indexing: every later stage addresses nodes by their dense index.
+  VecStr idList;
+  StrHash2Int id2idx;
+  VecInt idx2sp;
+  // The work list and the normalized similarity scores.
+  std::vector<worklist> workList;
+  VecInt numberTable;
+  std::vector<VecVecInt> adjTables;
+  std::vector<blastscore> blastscoreList;
+  PairTable matchScores;
+};
+
+// Parses the command line into `options` (see getoptions) and writes the summary of every
+// setting.
+void readRunOptions(int argc, char** argv, RunOptions& options);
+
+// The match-score file a run writes: "<prefix>_match-score.txt".
+std::string scoreFileName(const RunOptions& options);
+
+// Stops the run before any work on a null cluster file name, a thread count the system cannot
+// start, or a match-score or cluster file that cannot be created.
+void checkRunStart(const RunOptions& options);
+
+// The species and identifiers, with the similarity scores and interactions unless the match
+// scores come from a file.
+void loadData(RunState& state);
+
+// Stops the run when a star file the reverse mode will write cannot be created (those
+// --readstar will read are not written).
+void checkStarFiles(const RunState& state);
+
+void indexData(RunState& state);
+
+// The work list and the Temp files that describe it.
+void buildWork(RunState& state);
+
+// The similarity scores normalized for the prior, then the "----- Computing -----" line.
+void normalizeSimilarities(RunState& state);
+
+// The iteration's settings from the run's options.
+IterationSettings iterationSettings(const RunState& state);
+
+void computeScores(RunState& state);
+void writeScores(RunState& state);
+void readScores(RunState& state);
+
+// The match scores: read from the given file, or computed and written.
+void obtainScores(RunState& state);
+
+// The banner, then the clustering of the chosen mode, which writes the cluster file.
+void clusterScores(RunState& state);
