@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 #include "clustering/gamma_search.h"
+#include "test_support.h"
 
 namespace {
 
@@ -45,13 +45,10 @@ std::string lines(const std::vector<answer>& v) {
 
 std::vector<leaderboard> run(const Family& f, int threads, std::string* out = nullptr) {
   std::vector<leaderboard> boards(6);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(threads, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
-  std::fflush(stdout);
-  const std::string o = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  if (out) *out = o;
+  const Console c = captureConsole([&] {
+    FindTheTopGammaScore(threads, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
+  });
+  if (out) *out = c.out;
   return boards;
 }
 
@@ -136,24 +133,19 @@ TEST(GammaSearch, SingleSpeciesHasNoTaskAndLeavesOutputAlone) {
   finalizePairs(t, 2);
   std::vector<leaderboard> boards(1);
   boards[0].first = "untouched";
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "worklist0\nFinding Gamma Score....\n");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("302"));
+  const Console c = captureConsole(
+      [&] { FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards); });
+  EXPECT_EQ(c.out, "worklist0\nFinding Gamma Score....\n");
+  EXPECT_THAT(c.err, testing::HasSubstr("302"));
   EXPECT_EQ(boards[0].first, "untouched");
 }
 
 TEST(GammaSearch, GrowsATooShortOutputList) {
   Family f;
   std::vector<leaderboard> boards;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(2, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  captureConsole([&] {
+    FindTheTopGammaScore(2, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
+  });
   ASSERT_EQ(boards.size(), 6u);
   EXPECT_EQ(boards[5].first, "R");
 }
