@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# run_case.sh BIN CASE_DIR FIXTURE_ROOT WORK_DIR: runs one end-to-end case in a fresh directory.
+# run_case.sh BIN CASE_DIR FIXTURE_ROOT WORK_DIR [ARG...]: runs one end-to-end case in a fresh
+# directory. ARGs go after the case's own arguments, so one case can run with several thread
+# counts and expect the same files.
 #
 # A case directory holds:
 #   args       the command line after the program name (shell quoting allowed: --o '')
@@ -14,6 +16,8 @@
 # The program runs as "tandrel" so that the option parser's own messages name it so.
 set -eu
 bin=$1 case=$2 fixtures=$3 work=$4
+shift 4
+extra=("$@")
 rm -rf "$work"
 mkdir -p "$work"
 [ -f "$case/no_temp" ] || mkdir -p "$work/Temp"
@@ -26,6 +30,7 @@ if [ -f remove ]; then
   while IFS= read -r p; do [ -n "$p" ] && rm -rf -- "$p"; done <remove
 fi
 eval "set -- $(cat args)"
+set -- "$@" ${extra[@]+"${extra[@]}"}
 status=0
 if [ -f stdin ]; then
   (exec -a tandrel "$bin" "$@") <stdin >stdout 2>stderr || status=$?

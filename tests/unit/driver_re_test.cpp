@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "clustering/driver_re.h"
@@ -104,21 +103,15 @@ const std::string kAcceptNone =
 
 const std::string kClusters = "b1 c1 a1 b2 c2 a2 \n";
 
-struct RunOutput {
-  std::string out, err;
-};
-
-RunOutput runIn(const std::string& dir, bool readStar, const PairTable& scores) {
+Console runIn(const std::string& dir, bool readStar, const PairTable& scores) {
   char old[4096];
   EXPECT_NE(getcwd(old, sizeof old), nullptr);
   EXPECT_EQ(chdir(dir.c_str()), 0);
   Str2Int result;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1, 0.8, 5,
-                                     result, readStar, "clusters.txt");
-  std::fflush(stdout);
-  RunOutput r{testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+  const Console r = captureConsole([&] {
+    doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1, 0.8, 5,
+                                       result, readStar, "clusters.txt");
+  });
   EXPECT_TRUE(result.empty());
   EXPECT_EQ(chdir(old), 0);
   return r;
@@ -130,7 +123,7 @@ TEST(ReverseDriver, BuildsThenReloadsToTheSameClusters) {
   const std::string dir = scratchDir();
   const PairTable scores = familyScores();
 
-  const RunOutput built = runIn(dir, false, scores);
+  const Console built = runIn(dir, false, scores);
   EXPECT_EQ(readFile(dir + "/clusters.txt"), kClusters);
   EXPECT_EQ(readFile(dir + "/stars_A.txt"), kStarsA);
   EXPECT_EQ(readFile(dir + "/stars_B.txt"), kStarsB);
@@ -165,7 +158,7 @@ TEST(ReverseDriver, BuildsThenReloadsToTheSameClusters) {
 
   // Second run: every star file is loaded, the reverse candidates rebuilt from the loaded
   // stars, nothing scanned; the cluster file comes out the same and the star files stay.
-  const RunOutput loaded = runIn(dir, true, scores);
+  const Console loaded = runIn(dir, true, scores);
   EXPECT_EQ(readFile(dir + "/clusters.txt"), kClusters);
   EXPECT_EQ(readFile(dir + "/stars_A.txt"), kStarsA);
   EXPECT_EQ(loaded.out, kClusters);
@@ -196,19 +189,16 @@ TEST(ReverseDriver, WeightStopEndsTheSpecies) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   Str2Int result;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  doKpartiteMatchingStartWithStar_re(scores, ids, index(ids), idx2sp, {"A", "B"}, 0.1, 0.8, 5,
-                                     result, true, "clusters.txt");
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const Console c = captureConsole([&] {
+    doKpartiteMatchingStartWithStar_re(scores, ids, index(ids), idx2sp, {"A", "B"}, 0.1, 0.8, 5,
+                                       result, true, "clusters.txt");
+  });
   ASSERT_EQ(chdir(old), 0);
   // A single member with no reverse candidate: its cluster is the member and the center.
   EXPECT_EQ(readFile(dir + "/clusters.txt"), "b1 a1 \nb2 a2 \n");
-  EXPECT_EQ(out, "b1 a1 \nb2 a2 \n");
-  EXPECT_THAT(err, HasSubstr("The 2th star prepared to export\nFinal step: regrouping\n"));
-  EXPECT_THAT(err, testing::Not(HasSubstr("The 3th star")));
+  EXPECT_EQ(c.out, "b1 a1 \nb2 a2 \n");
+  EXPECT_THAT(c.err, HasSubstr("The 2th star prepared to export\nFinal step: regrouping\n"));
+  EXPECT_THAT(c.err, testing::Not(HasSubstr("The 3th star")));
 }
 
 TEST(ReverseDriverDeathTest, LoadedStarNamingUnknownIdentifierStops) {

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "clustering/front.h"
@@ -24,15 +23,11 @@ TEST(ClusteringFront, NonReverseStateAndMessages) {
   const std::string dir = scratchDir();
   const std::string out = writeFile(dir, "clusters.txt", "stale\n");
   ClusteringState state;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  start_clustering(kIds, kIdx2sp, kSpecies, out, false, state);
-  std::fflush(stdout);
-  const std::string sout = testing::internal::GetCapturedStdout();
-  const std::string serr = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(sout, MatchesRegex("7\n0 0\n1 1\n2 0\n3 1\n4 0\n5 1\n6 2\n"
+  const Console c =
+      captureConsole([&] { start_clustering(kIds, kIdx2sp, kSpecies, out, false, state); });
+  EXPECT_THAT(c.out, MatchesRegex("7\n0 0\n1 1\n2 0\n3 1\n4 0\n5 1\n6 2\n"
                                  "First sort [0-9]+\\.[0-9]{6} seconds\n"));
-  EXPECT_EQ(serr,
+  EXPECT_EQ(c.err,
             "7\n"
             "Protein list for species generated\n"
             "spList_order=>>spName: A\nspList2_order=>>spName: C\tNode number: 3\n"
@@ -53,13 +48,10 @@ TEST(ClusteringFront, NonReverseStateAndMessages) {
 TEST(ClusteringFront, ReverseMessagesAndNoPositions) {
   const std::string dir = scratchDir();
   ClusteringState state;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  start_clustering(kIds, kIdx2sp, kSpecies, dir + "/c.txt", true, state);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  const std::string serr = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(serr, testing::StartsWith("idSize:7\nsp2idList :3\n"
+  const Console c = captureConsole(
+      [&] { start_clustering(kIds, kIdx2sp, kSpecies, dir + "/c.txt", true, state); });
+  EXPECT_EQ(c.out, "");
+  EXPECT_THAT(c.err, testing::StartsWith("idSize:7\nsp2idList :3\n"
                                         "Protein list for species generated\nsp2idList :3\n"
                                         "spList_order=>>spName: A\n"));
   EXPECT_TRUE(state.position.empty());
@@ -69,12 +61,9 @@ TEST(ClusteringFront, ReverseMessagesAndNoPositions) {
 TEST(ClusteringFront, RepeatedSpeciesNameSharesItsList) {
   const std::string dir = scratchDir();
   ClusteringState state;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  start_clustering({"a1", "b1", "b2"}, {0, 1, 1}, {"A", "B", "B"}, dir + "/c.txt", false, state);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  captureConsole([&] {
+    start_clustering({"a1", "b1", "b2"}, {0, 1, 1}, {"A", "B", "B"}, dir + "/c.txt", false, state);
+  });
   EXPECT_EQ(state.sp2idList, (std::vector<VecInt>{{0}, {1, 2}, {1, 2}}));
   EXPECT_EQ(state.speciesWithIds, 2);
   close_cluster_file(state.clusterFile);
@@ -88,9 +77,10 @@ TEST(ClusteringFront, UnopenableClusterFileStops) {
 
 TEST(ClusteringFront, CenterLineAndStarFileDecision) {
   const std::string dir = scratchDir();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(announce_center_species("fly"), "stars_fly.txt");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fly as center...\n");
+  std::string starFile;
+  EXPECT_EQ(captureStderr([&] { starFile = announce_center_species("fly"); }),
+            "fly as center...\n");
+  EXPECT_EQ(starFile, "stars_fly.txt");
   const std::string present = writeFile(dir, "stars_fly.txt", "0 \n");
   EXPECT_TRUE(use_cached_stars(true, present));
   EXPECT_FALSE(use_cached_stars(false, present));
@@ -129,13 +119,13 @@ TEST(ClusteringFront, SortKeepsBuildingOrderOfEqualWeightsAndReports) {
   EXPECT_EQ(stars[3].center, "s3");
 
   const auto saved = std::cerr.precision(4);  // what the trace leaves in force
-  testing::internal::CaptureStderr();
-  report_sorted_stars(stars);
-  report_sorted_stars({});
   std::vector<Star> one(1);
   one[0].weight = 0.987654;
-  report_sorted_stars(one);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captureStderr([&] {
+              report_sorted_stars(stars);
+              report_sorted_stars({});
+              report_sorted_stars(one);
+            }),
             "Stars sorted. There are 4 stars.\n"
             "The biggest weight is 0.5. The middle weight is 0.25\n"
             "Stars sorted. There are 0 stars.\n"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 #include "clustering/gamma_search.h"
+#include "test_support.h"
 
 namespace {
 
@@ -43,15 +43,15 @@ std::string lines(const std::vector<answer>& v) {
   return s.str();
 }
 
-std::vector<leaderboard> run(const Family& f, int threads, std::string* out = nullptr) {
+// The trace line of `flag`, as the search writes it on standard error.
+std::string flagLine(const std::string& flag) { return "\033[1;34mFlag\033[0m:" + flag + "\n"; }
+
+std::vector<leaderboard> run(const Family& f, int threads, Console* console = nullptr) {
   std::vector<leaderboard> boards(6);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(threads, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
-  std::fflush(stdout);
-  const std::string o = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  if (out) *out = o;
+  const Console c = captureConsole([&] {
+    FindTheTopGammaScore(threads, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
+  });
+  if (console) *console = c;
   return boards;
 }
 
@@ -100,8 +100,9 @@ TEST(GammaSearch, KeepsTheTenBestOfALongList) {
 
 TEST(GammaSearch, ProgressLinesAndIdleThreads) {
   Family f;
-  std::string out;
-  run(f, 4, &out);
+  Console c;
+  run(f, 4, &c);
+  const std::string& out = c.out;
   EXPECT_THAT(out, testing::StartsWith("P Q\nP R\nQ P\nQ R\nR P\nR Q\nworklist6\n"
                                        "Finding Gamma Score....\n2 P Q\n"));
   auto count = [&](const std::string& s) {
@@ -116,6 +117,10 @@ TEST(GammaSearch, ProgressLinesAndIdleThreads) {
   EXPECT_EQ(count(" Idle thread3\n"), 1u);
   EXPECT_EQ(count(" Idle thread"), 2u);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(count("TaskNo." + std::to_string(k) + "--"), 1u) << k;
+  // One whole trace line per task, then the closing one.
+  std::string traces;
+  for (int k = 0; k < 6; ++k) traces += flagLine("301");
+  EXPECT_EQ(c.err, traces + flagLine("302"));
 }
 
 TEST(GammaSearch, ResultDoesNotDependOnThreadCount) {
@@ -136,24 +141,19 @@ TEST(GammaSearch, SingleSpeciesHasNoTaskAndLeavesOutputAlone) {
   finalizePairs(t, 2);
   std::vector<leaderboard> boards(1);
   boards[0].first = "untouched";
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "worklist0\nFinding Gamma Score....\n");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("302"));
+  const Console c = captureConsole(
+      [&] { FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards); });
+  EXPECT_EQ(c.out, "worklist0\nFinding Gamma Score....\n");
+  EXPECT_EQ(c.err, flagLine("302"));  // no task, so no 301
   EXPECT_EQ(boards[0].first, "untouched");
 }
 
 TEST(GammaSearch, GrowsATooShortOutputList) {
   Family f;
   std::vector<leaderboard> boards;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  FindTheTopGammaScore(2, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  captureConsole([&] {
+    FindTheTopGammaScore(2, f.sp2idList, f.scores, f.spList, f.idx2sp, f.position, boards);
+  });
   ASSERT_EQ(boards.size(), 6u);
   EXPECT_EQ(boards[5].first, "R");
 }

@@ -14,12 +14,6 @@ using testing::HasSubstr;
 
 namespace {
 
-std::string joined(const VecStr& v) {
-  std::string s;
-  for (const auto& x : v) s += x + ",";
-  return s;
-}
-
 // Three species whose files show the reading order: every identifier is first met in the
 // file that is read first, so idList's first-seen order tells the order of the files.
 std::string threeSpecies(const std::string& suffix) {
@@ -53,17 +47,15 @@ TEST(Loading, FullLoadingReadsEveryFileInOrder) {
     VecStr spList;
     NodeRegistry nodes;
     PairTable blast, intxns;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "The number of Blast Score totally: 5\n");
+    const Console c = captureConsole(
+        [&] { grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns); });
+    EXPECT_EQ(c.err, "The number of Blast Score totally: 5\n");
     EXPECT_EQ(joined(spList), "A,B,C,");
     EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
     EXPECT_EQ(blast.entries.size(), 5u);
     EXPECT_EQ(intxns.entries.size(), 3u);
     const std::string bs(63, '\b');
-    EXPECT_EQ(out, "Grabing BlastScore....\n"
+    EXPECT_EQ(c.out, "Grabing BlastScore....\n"
                    "Finished : 1 | Total : 6" + bs + "Finished : 2 | Total : 6" + bs +
                    "Finished : 3 | Total : 6" + bs + "Finished : 4 | Total : 6" + bs +
                    "Finished : 5 | Total : 6" + bs + "Finished : 6 | Total : 6" + bs +
@@ -76,9 +68,7 @@ TEST(Loading, NamesOnlyLoadingAnnouncesEachSimilarityFile) {
   const std::string desc = writeFile(dir, "data.in", dir + "/nets - 3 B C A");
   VecStr spList;
   NodeRegistry nodes;
-  testing::internal::CaptureStderr();
-  grabSequenceData(desc, spList, nodes);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captureStderr([&] { grabSequenceData(desc, spList, nodes); });
   const std::string pre = "blast file: (for reading protein names only)" + dir + "/nets/";
   EXPECT_EQ(err, pre + "A-A.evals\n" + pre + "A-B.evals\n" + pre + "A-C.evals\n" + pre +
                      "B-B.evals\n" + pre + "B-C.evals\n" + pre + "C-C.evals\n");
@@ -90,11 +80,9 @@ TEST(Loading, QuietNamesOnlyLoadingWritesNothing) {
   const std::string desc = writeFile(dir, "data.in", dir + "/nets - 3 B C A");
   VecStr spList;
   NodeRegistry nodes;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  grabNodeNames(desc, spList, nodes);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const Console c = captureConsole([&] { grabNodeNames(desc, spList, nodes); });
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.out, "");
   EXPECT_EQ(joined(spList), "A,B,C,");
   EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
   EXPECT_EQ(joined(nodes.id2sp), "A,A,A,B,A,C,B,B,C,C,A,B,C,");
@@ -105,9 +93,7 @@ TEST(Loading, ZeroSpeciesReadsNothing) {
   VecStr spList{"old"};
   NodeRegistry nodes;
   PairTable blast, intxns;
-  testing::internal::CaptureStdout();
-  grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns);
-  testing::internal::GetCapturedStdout();
+  captureConsole([&] { grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns); });
   EXPECT_TRUE(spList.empty());
   EXPECT_TRUE(nodes.idList.empty());
 }

@@ -482,13 +482,16 @@ TEST(MatchScoreFile, AStoppedReadLeavesNoDescriptorOpen) {
   // left its descriptor open until the process ran out of them.
   const std::string file = writeFile(scratchDir(), "s.txt", "a1 zz 1\n");
   setStopHandler(throwStop);
-  testing::internal::CaptureStderr();
-  const std::size_t before = openDescriptors();
-  for (int k = 0; k < 50; ++k) {
-    PairTable read;
-    EXPECT_THROW(readMatchScoreFile(file, kIds, kId2idx, 2, read), Stopped);
-  }
-  EXPECT_EQ(openDescriptors(), before);
-  testing::internal::GetCapturedStderr();
+  // Both counts inside the capture, which holds descriptors of its own.
+  std::size_t before = 0, after = 0;
+  captureStderr([&] {
+    before = openDescriptors();
+    for (int k = 0; k < 50; ++k) {
+      PairTable read;
+      EXPECT_THROW(readMatchScoreFile(file, kIds, kId2idx, 2, read), Stopped);
+    }
+    after = openDescriptors();
+  });
+  EXPECT_EQ(after, before);
   setStopHandler(nullptr);
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "matchscore/pair_iteration.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
+#include "test_support.h"
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
@@ -93,12 +93,10 @@ IterationSettings settingsOf(int K, double alpha, int maxveclen, int threads,
 
 Outcome run(const Family& f, const IterationSettings& settings) {
   Outcome r;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, r.scores);
-  std::fflush(stdout);
-  std::istringstream out(testing::internal::GetCapturedStdout());
-  testing::internal::GetCapturedStderr();
+  const Console c = captureConsole([&] {
+    computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, r.scores);
+  });
+  std::istringstream out(c.out);
   for (std::string line; std::getline(out, line);)
     if (line.find(" Amount of Nonzero :") != std::string::npos) r.nonzeroLines += line + "\n";
   return r;

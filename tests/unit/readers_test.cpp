@@ -20,12 +20,6 @@ std::string dump(PairTable t, const NodeRegistry& nodes) {
   return s;
 }
 
-std::string joined(const VecStr& v) {
-  std::string s;
-  for (const auto& x : v) s += x + ",";
-  return s;
-}
-
 }  // namespace
 
 TEST(NetworkReader, AcceptedFiles) {
@@ -129,15 +123,17 @@ TEST(SimilarityReader, ScoresKeysAndLineRules) {
 TEST(SimilarityReader, MissingFileAndNamesOnlyForm) {
   NodeRegistry nodes;
   PairTable scores;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readBlastScoresFile("/nonexistent/A-B.evals", "A", "B", nodes, scores), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  int count = -1;
+  EXPECT_EQ(captureStderr([&] {
+              count = readBlastScoresFile("/nonexistent/A-B.evals", "A", "B", nodes, scores);
+            }),
+            "");
+  EXPECT_EQ(count, 0);
 
   const std::string file = writeFile(scratchDir(), "A-B.evals", "a1 b1 5\na2 b1 6\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readBlastScoresFile(file, "A", "B", nodes), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captureStderr([&] { count = readBlastScoresFile(file, "A", "B", nodes); }),
             "blast file: (for reading protein names only)" + file + "\n");
+  EXPECT_EQ(count, 2);
   EXPECT_EQ(joined(nodes.idList), "a1,b1,a2,");
   EXPECT_EQ(joined(nodes.id2sp), "A,B,A,");
   EXPECT_TRUE(scores.entries.empty());

@@ -1,5 +1,6 @@
 // A tiny clustering world for the reverse-mode unit tests: identifiers by name, their dense
-// indices, match scores, used flags, ranks and flattened reverse candidates.
+// indices, match scores, used flags, ranks and flattened reverse candidates. Stars for it come
+// from makeStar (test_support.h).
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "clustering/star_accept_re.h"
 #include "common/pair_table.h"
 #include "common/types.h"
+#include "test_support.h"
 
 struct ReverseWorld {
   VecStr idList;
@@ -47,20 +49,3 @@ struct ReverseWorld {
     return out;
   }
 };
-
-struct Leaf {
-  int branch;
-  int slot;
-  std::string id;
-};
-
-inline Star makeStar(const std::string& center, int nOther, const std::vector<Leaf>& leaves,
-                     double weight = 1.0) {
-  Star s;
-  s.weight = weight;
-  s.center = center;
-  s.leaves.assign(static_cast<std::size_t>(nOther * kSlotsPerBranch), std::string());
-  for (const Leaf& l : leaves)
-    s.leaves[static_cast<std::size_t>(l.branch * kSlotsPerBranch + l.slot)] = l.id;
-  return s;
-}

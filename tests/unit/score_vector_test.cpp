@@ -6,6 +6,7 @@
 
 #include "common/pair_table.h"
 #include "matchscore/score_vector.h"
+#include "test_support.h"
 
 using testing::ElementsAre;
 
@@ -61,9 +62,7 @@ TEST(ScoreVector, PruneKeepsEntriesFromTheSinglePrecisionThreshold) {
     SCOPED_TRACE(c.name);
     VecBool flags;
     ScoreVector R = vectorOf(c.values, 3, 4, flags);
-    testing::internal::CaptureStderr();
-    pruneVecTopK(R, flags, c.K);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(captureStderr([&] { pruneVecTopK(R, flags, c.K); }), c.message);
     EXPECT_EQ(present(R, flags), c.kept);
     EXPECT_EQ(R.size, c.kept.size());
   }
@@ -72,24 +71,21 @@ TEST(ScoreVector, PruneKeepsEntriesFromTheSinglePrecisionThreshold) {
 TEST(ScoreVector, NormalizeDividesByL1NormAndDropsTinyEntries) {
   VecBool flags;
   ScoreVector R = vectorOf({3, 1}, 2, 2, flags);
-  testing::internal::CaptureStderr();
-  normalizeR_byL1norm(R, flags);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "size before: 2 size after: 2\n");
+  EXPECT_EQ(captureStderr([&] { normalizeR_byL1norm(R, flags); }),
+            "size before: 2 size after: 2\n");
   EXPECT_THAT(present(R, flags), ElementsAre(0.75, 0.25));
 
   R = vectorOf({900, 5e-7}, 2, 2, flags);
-  testing::internal::CaptureStderr();
-  normalizeR_byL1norm(R, flags);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "size before: 2 size after: 1\n");
+  EXPECT_EQ(captureStderr([&] { normalizeR_byL1norm(R, flags); }),
+            "size before: 2 size after: 1\n");
   EXPECT_THAT(flags, ElementsAre(true, false, false, false));
   EXPECT_LT(R.values()[0], 1.0);
   EXPECT_GT(R.values()[0], 0.999999);
   EXPECT_EQ(R.size, 1u);
 
   R = vectorOf({}, 2, 2, flags);
-  testing::internal::CaptureStderr();
-  normalizeR_byL1norm(R, flags);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "size before: 0 size after: 0\n");
+  EXPECT_EQ(captureStderr([&] { normalizeR_byL1norm(R, flags); }),
+            "size before: 0 size after: 0\n");
 }
 
 TEST(ScoreVector, KeysSplitIntoColumnAndRowAndMergeUnderNodePairs) {

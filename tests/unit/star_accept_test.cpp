@@ -25,17 +25,6 @@ struct World {
   int at(const std::string& id) const { return id2idx.at(id); }
 };
 
-Star star(const std::string& center, int nOther, const std::vector<VecStr>& branches,
-          double weight = 1.0) {
-  Star s;
-  s.weight = weight;
-  s.center = center;
-  s.leaves.assign(static_cast<std::size_t>(nOther * 10), "");
-  for (std::size_t b = 0; b < branches.size(); ++b)
-    for (std::size_t k = 0; k < branches[b].size(); ++k) s.leaves[b * 10 + k] = branches[b][k];
-  return s;
-}
-
 }  // namespace
 
 TEST(GetScore, EitherOrientationLargerValueElseZero) {
@@ -89,7 +78,7 @@ TEST(ThisStarIsOk, Cases) {
     World w(c.scores);
     for (const auto& [id, r] : c.ranks) w.ranks[static_cast<std::size_t>(w.at(id))] = r;
     for (const auto& id : c.used) w.used[static_cast<std::size_t>(w.at(id))] = true;
-    const Star s = star("ctr", c.nOther, c.branches);
+    const Star s = makeStar("ctr", c.nOther, c.branches);
     EXPECT_EQ(this_star_is_ok(s, w.used, w.ranks, w.scores, w.id2idx, c.nOther), c.expected);
   }
 }
@@ -113,7 +102,7 @@ TEST(AcceptStarsNore, WeightStopSkippedStarsAndLines) {
     World w({});
     std::vector<Star> stars;
     for (std::size_t i = 0; i < c.weights.size(); ++i)
-      stars.push_back(star(centers[i], 1, {{leaves[i]}}, c.weights[i]));
+      stars.push_back(makeStar(centers[i], 1, {{leaves[i]}}, c.weights[i]));
     for (const auto& id : c.usedCenters) w.used[static_cast<std::size_t>(w.at(id))] = true;
     const std::string path = scratchDir() + "/clusters.txt";
     ClusterFile out;
@@ -128,10 +117,10 @@ TEST(AcceptStarsNore, RejectedStarWritesNothingAndNoIdentifierTwice) {
   World w({{"A", "B", 0.5}});
   w.ranks[static_cast<std::size_t>(w.at("D"))] = 1;  // D stands better elsewhere: rejected
   std::vector<Star> stars = {
-      star("X", 1, {{"D"}}, 1.0),
-      star("ctr", 2, {{"A"}, {"B"}}, 1.0),
+      makeStar("X", 1, {{"D"}}, 1.0),
+      makeStar("ctr", 2, {{"A"}, {"B"}}, 1.0),
       // From a stale star file: C listed in two branches; both places are accepted.
-      star("Y", 2, {{"C", "E"}, {"C", "D"}}, 1.0),
+      makeStar("Y", 2, {{"C", "E"}, {"C", "D"}}, 1.0),
   };
   stars[0].leaves.resize(20);
   w.ranks[static_cast<std::size_t>(w.at("E"))] = 1;

@@ -58,9 +58,8 @@ TEST(BuildStarRe, OneOrientationEqualScoresAndGap) {
   w.score("b1", "b2", 0.7);   // same species: never scanned
   w.finish();
   std::string out;
-  testing::internal::CaptureStderr();
-  const Star s = bw.build("b1", out);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  Star s;
+  EXPECT_EQ(captureStderr([&] { s = bw.build("b1", out); }),
             "Candidate gap threshold met at candidate 2 sp:1\n");
   EXPECT_EQ(out,
             "b1 a1 0.5\nb1 a3 0\nb1 d 0.5\n"
@@ -93,10 +92,12 @@ TEST(BuildStarRe, EmptyBranchRanksAndReverseCandidatesAcrossStars) {
   w.score("a3", "c1", 0.2);  // 0.2 is not below 0.1 x 0.3: no gap
   w.finish();
   std::string out;
-  testing::internal::CaptureStderr();
-  const Star s1 = bw.build("c1", out);
-  const Star s2 = bw.build("c2", out);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // short branches, no gap
+  Star s1, s2;
+  EXPECT_EQ(captureStderr([&] {
+              s1 = bw.build("c1", out);
+              s2 = bw.build("c2", out);
+            }),
+            "");  // short branches, no gap
   // No positive score towards B: branch 1 empty, adding 0.0 to the weight.
   EXPECT_DOUBLE_EQ(s1.weight, 0.3 / 2);
   EXPECT_DOUBLE_EQ(s2.weight, 0.6 / 2);
@@ -161,9 +162,9 @@ TEST(ReverseCandidates, RebuildFromLoadedStarsUsesBothOrientations) {
   w.score("b", "x", 0.6);
   w.score("b", "y", 0.2);
   w.finish();
-  const std::vector<Star> stars = {makeStar("a", 2, {{0, 0, "x"}, {1, 0, "y"}}),
-                                   makeStar("b", 2, {{0, 0, "x"}, {0, 1, "y"}}),
-                                   makeStar("c", 2, {{0, 0, "x"}})};  // scores 0.0: passed over
+  const std::vector<Star> stars = {makeStar("a", 2, {{"x"}, {"y"}}),
+                                   makeStar("b", 2, {{"x", "y"}}),
+                                   makeStar("c", 2, {{"x"}})};  // scores 0.0: passed over
   ReverseCandidates rc(w.idList.size());
   rebuild_reverse_candidates(stars, 2, w.scores, w.id2idx, rc);
   const ReverseCandidateList& x = rc[static_cast<std::size_t>(w.at("x"))];

@@ -8,27 +8,12 @@
 using testing::ExitedWithCode;
 using testing::HasSubstr;
 
-namespace {
-
-Star makeStar(double weight, const std::string& center, int nOther,
-              const std::vector<std::pair<int, VecStr>>& branches) {
-  Star s;
-  s.weight = weight;
-  s.center = center;
-  s.leaves.assign(static_cast<std::size_t>(nOther * 10), "");
-  for (const auto& [b, ids] : branches)
-    for (std::size_t k = 0; k < ids.size(); ++k) s.leaves[static_cast<std::size_t>(b * 10) + k] = ids[k];
-  return s;
-}
-
-}  // namespace
-
 TEST(StarFile, ExactFormatAndRoundTrip) {
   const std::string dir = scratchDir();
   const std::string file = dir + "/stars_P.txt";
   std::vector<Star> stars = {
-      makeStar(0.123456789, "p1", 2, {{0, {"q1", "q2"}}, {1, {"r1"}}}),
-      makeStar(0.0000123456789, "p2", 2, {{1, {"r2", "r1"}}}),  // branch 0 empty
+      makeStar("p1", 2, {{"q1", "q2"}, {"r1"}}, 0.123456789),
+      makeStar("p2", 2, {{}, {"r2", "r1"}}, 0.0000123456789),  // branch 0 empty
   };
   VecInt ranks = {10, 0, 1, 0, 10, 0, 1};
   export_stars_and_ranks(stars, 2, ranks, file);
@@ -41,11 +26,9 @@ TEST(StarFile, ExactFormatAndRoundTrip) {
             "          \n"
             "r2 r1         \n");
 
-  testing::internal::CaptureStderr();
   std::vector<Star> back;
   VecInt ranksBack(7, 99);
-  import_stars_and_ranks(back, 2, ranksBack, file);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captureStderr([&] { import_stars_and_ranks(back, 2, ranksBack, file); }),
             "Loading ranks\nLoading the 1th star.\nLoading the 2th star.\n");
   EXPECT_EQ(ranksBack, ranks);
   ASSERT_EQ(back.size(), 2u);
@@ -64,9 +47,8 @@ TEST(StarFile, NoStarsKeepsOnlyTheRankLine) {
   EXPECT_EQ(readFile(file), "3 10 \n");
   std::vector<Star> back;
   VecInt ranks(2, 0);
-  testing::internal::CaptureStderr();
-  import_stars_and_ranks(back, 1, ranks, file);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loading ranks\n");
+  EXPECT_EQ(captureStderr([&] { import_stars_and_ranks(back, 1, ranks, file); }),
+            "Loading ranks\n");
   EXPECT_TRUE(back.empty());
   EXPECT_EQ(ranks, (VecInt{3, 10}));
 }
@@ -75,14 +57,12 @@ TEST(StarFile, LongLinesAreReadWhole) {
   const std::string dir = scratchDir();
   const std::string file = dir + "/stars_L.txt";
   const std::string longId(150, 'x');
-  std::vector<Star> stars = {makeStar(1.0, longId + "c", 1,
-                                      {{0, {longId + "0", longId + "1", longId + "2"}}})};
+  std::vector<Star> stars = {
+      makeStar(longId + "c", 1, {{longId + "0", longId + "1", longId + "2"}})};
   export_stars_and_ranks(stars, 1, {0}, file);
   std::vector<Star> back;
   VecInt ranks(1);
-  testing::internal::CaptureStderr();
-  import_stars_and_ranks(back, 1, ranks, file);
-  testing::internal::GetCapturedStderr();
+  captureStderr([&] { import_stars_and_ranks(back, 1, ranks, file); });
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].center, longId + "c");
   EXPECT_EQ(back[0].leaves, stars[0].leaves);
@@ -130,12 +110,12 @@ TEST(StarFile, StopsOnUnusableFiles) {
 
 TEST(StarFile, UnknownIdentifierStopsNamingFileAndIdentifier) {
   StrHash2Int id2idx = {{"p", 0}, {"q", 1}};
-  std::vector<Star> fine = {makeStar(1.0, "p", 1, {{0, {"q"}}})};
+  std::vector<Star> fine = {makeStar("p", 1, {{"q"}})};
   check_star_identifiers(fine, id2idx, "stars_P.txt");  // returns
-  std::vector<Star> badLeaf = {makeStar(1.0, "p", 1, {{0, {"q", "zz"}}})};
+  std::vector<Star> badLeaf = {makeStar("p", 1, {{"q", "zz"}})};
   EXPECT_EXIT(check_star_identifiers(badLeaf, id2idx, "stars_P.txt"), ExitedWithCode(1),
               HasSubstr("Error: stars_P.txt: identifier 'zz' is not in the current data\n"));
-  std::vector<Star> badCenter = {makeStar(1.0, "yy", 1, {})};
+  std::vector<Star> badCenter = {makeStar("yy", 1, {})};
   EXPECT_EXIT(check_star_identifiers(badCenter, id2idx, "stars_P.txt"), ExitedWithCode(1),
               HasSubstr("identifier 'yy'"));
 }

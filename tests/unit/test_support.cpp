@@ -28,3 +28,21 @@ std::string readFile(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+std::string joined(const VecStr& items) {
+  std::string s;
+  for (const auto& x : items) s += x + ",";
+  return s;
+}
+
+Star makeStar(const std::string& center, int nOther, const std::vector<VecStr>& branches,
+              double weight) {
+  Star s;
+  s.weight = weight;
+  s.center = center;
+  s.leaves.assign(static_cast<std::size_t>(nOther * kSlotsPerBranch), std::string());
+  for (std::size_t b = 0; b < branches.size(); ++b)
+    for (std::size_t k = 0; k < branches[b].size(); ++k)
+      s.leaves.at(b * kSlotsPerBranch + k) = branches[b][k];  // a table too wide fails here
+  return s;
+}
