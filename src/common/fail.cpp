@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/ranks.h"
+
 namespace {
 std::mutex outputLock;
 std::string runStage = "starting";
@@ -28,6 +30,7 @@ void removeOpenOutputs() {
 
 void failRun(const std::string& message) {
   std::fflush(stdout);
+  beginStopMessage();
   std::cerr.write(message.data(), static_cast<std::streamsize>(message.size()));
   std::cerr.flush();
   if (stopHandler) stopHandler(message);
@@ -35,7 +38,7 @@ void failRun(const std::string& message) {
     std::lock_guard<std::mutex> hold(outputLock);
     removeOpenOutputs();
   }
-  std::exit(1);
+  endProcess(1);
 }
 
 void setStopHandler(StopHandler handler) { stopHandler = handler; }
@@ -58,6 +61,7 @@ void endOutput(const std::string& file) {
 
 void failOutOfMemory() {
   std::fflush(stdout);
+  beginStopMessage();
   {
     // Only C strings from here on: there may be no memory for anything else.
     std::lock_guard<std::mutex> hold(outputLock);
@@ -67,5 +71,5 @@ void failOutOfMemory() {
     removeOpenOutputs();
   }
   std::fflush(stderr);
-  std::exit(1);
+  endProcess(1);
 }

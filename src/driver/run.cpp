@@ -12,6 +12,7 @@
 #include "common/fail.h"
 #include "common/output_file.h"
 #include "common/pair_table.h"
+#include "common/ranks.h"
 #include "common/text_file.h"
 #include "common/types.h"
 #include "driver/node_index.h"
@@ -20,6 +21,7 @@
 #include "driver/trace.h"
 #include "input/data_description.h"
 #include "input/node_registry.h"
+#include "matchscore/distributed_scores.h"
 #include "matchscore/match_score_file.h"
 #include "matchscore/pair_iteration.h"
 #include "matchscore/prior.h"
@@ -52,9 +54,21 @@ void checkOutput(const std::string& file) {
   const std::string problem = outputProblem(file);
   if (!problem.empty()) failInput(file, problem);
 }
+
+// A rank other than 0: computes the tasks dealt to it from the work rank 0 sends. Rank 0 reads
+// and checks everything first, so a worker reads no input and writes no run-level file.
+int runWorker() {
+  DealtWork work;
+  unpackWork(awaitDealtWork(), work);
+  PairTable none;  // the scores go to rank 0
+  computeMatchScores(work.settings, work.spList, work.idList, work.workList,
+                     work.blastscoreList, none);
+  return 0;
+}
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
+  if (rankIndex() > 0) return runWorker();
   writeOut(kPrompt);
   std::fflush(stdout);
   (void)std::getchar();
