@@ -58,8 +58,10 @@ void checkOutput(const std::string& file) {
 // A rank other than 0: computes the tasks dealt to it from the work rank 0 sends. Rank 0 reads
 // and checks everything first, so a worker reads no input and writes no run-level file.
 int runWorker() {
+  setRunStage("receiving the work from rank 0");
   DealtWork work;
   unpackWork(awaitDealtWork(), work);
+  setRunStage("computing the match scores");
   PairTable none;  // the scores go to rank 0
   computeMatchScores(work.settings, work.spList, work.idList, work.workList,
                      work.blastscoreList, none);

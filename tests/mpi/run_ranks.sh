@@ -9,11 +9,13 @@
 #   remove     optional: paths, one per line, deleted before the runs
 #   outputs    for a run that completes: files (Temp/ ones included) each run must leave,
 #              not empty; the two work directories must then be identical, file for file
-#   stops      for a run that stops: lines its standard error holds; both runs must end with
-#              status 1, leave no match-score or cluster file, and the MPI run's standard
-#              error must hold the same lines
+#   stops      for a run that stops: texts, one per line, that lines of its standard error
+#              hold; both runs must end with status 1, leave no match-score or cluster file,
+#              and the MPI run's standard error must hold the same texts
 #   stop_task  optional, with stops: the task whose rank stops the run; on more than one rank
-#              the first line of stops then starts with "rank <task mod RANKS>: "
+#              the first text then follows "rank <task mod RANKS>: "
+#   worker_limit  optional, with stops: a `ulimit -v` (KiB) for every rank but 0, which alone
+#              stops the run; the single process runs without it and is not checked
 #   reference  optional: an e2e case whose expected/ output files the runs must match
 # Both runs read no standard input, as in a batch job.
 set -eu
@@ -36,9 +38,12 @@ prepare "$work/ranks"
 args=$(cat "$case/args")
 single=0 multi=0
 (cd "$work/single" && "$bin" $args </dev/null >../single.stdout 2>../single.stderr) || single=$?
-(cd "$work/ranks" &&
-  mpirun --oversubscribe --bind-to none -n "$ranks" "$bin" $args \
-    </dev/null >../ranks.stdout 2>../ranks.stderr) || multi=$?
+launch=(mpirun --oversubscribe --bind-to none -n "$ranks" "$bin" $args)
+if [ -f "$case/worker_limit" ]; then
+  launch=(mpirun --oversubscribe --bind-to none -n 1 "$bin" $args
+          : -n $((ranks - 1)) sh -c "ulimit -v $(cat "$case/worker_limit"); exec \"\$0\" \"\$@\"" "$bin" $args)
+fi
+(cd "$work/ranks" && "${launch[@]}" </dev/null >../ranks.stdout 2>../ranks.stderr) || multi=$?
 echo "single process: status $single; $ranks ranks: status $multi"
 
 fail=0
@@ -58,17 +63,21 @@ if [ -f "$case/outputs" ]; then
     done
   fi
 else
-  [ "$single" = 1 ] || { echo "the single process did not stop with status 1"; fail=1; }
+  checkSingle=1
+  [ -f "$case/worker_limit" ] && checkSingle=0
+  [ "$checkSingle" = 0 ] || [ "$single" = 1 ] ||
+    { echo "the single process did not stop with status 1"; fail=1; }
   [ "$multi" = 1 ] || { echo "mpirun did not end with status 1"; fail=1; }
   first=1
   while IFS= read -r line; do
-    grep -qxF -- "$line" "$work/single.stderr" || { echo "single process lacks: $line"; fail=1; }
+    [ "$checkSingle" = 0 ] || grep -qF -- "$line" "$work/single.stderr" ||
+      { echo "single process lacks: $line"; fail=1; }
     want=$line
     if [ "$first" = 1 ] && [ -f "$case/stop_task" ] && [ "$ranks" -gt 1 ]; then
       want="rank $(($(cat "$case/stop_task") % ranks)): $line"
     fi
     first=0
-    grep -qxF -- "$want" "$work/ranks.stderr" || { echo "$ranks ranks lack: $want"; fail=1; }
+    grep -qF -- "$want" "$work/ranks.stderr" || { echo "$ranks ranks lack: $want"; fail=1; }
   done <"$case/stops"
   for f in tmp_match-score.txt tmp_output_cluster.txt; do
     [ ! -e "$work/ranks/$f" ] || { echo "left behind: $f"; fail=1; }
