@@ -31,8 +31,8 @@ void dealToRanks(std::string work);
 // without dealing work, ends this process with rank 0's exit status.
 std::string awaitDealtWork();
 
-// Rank 0 once every score has arrived, a worker once it has sent all of its own: from here a
-// stop ends this process only.
+// Rank 0 once every score has arrived, a worker once it has sent all of its own: returns when
+// every rank has come here (waiting ranks sleep); from then on a stop ends this process only.
 void leaveTogether();
 
 // A worker: sends `bytes` bytes to rank 0 and returns when they are on their way; the
@@ -47,10 +47,11 @@ int awaitSender();
 void receiveFrom(int rank, void* data, std::size_t bytes);
 
 // For the stop helpers. beginStopMessage makes the next writes to standard error reach the
-// console (on a worker they otherwise would not) and, while the ranks compute together,
-// starts the message with "rank <r>: ". endProcess ends the process with `status` as the
-// header above describes.
-void beginStopMessage();
+// console (on a worker they otherwise would not) and returns what the message starts with:
+// "rank <r>: " while the ranks compute together, else "" (static text: safe when memory has
+// run out). Write the message with it in one call: mpirun may drop a piece of a stopping
+// rank's output. endProcess ends the process with `status` as the header above describes.
+const char* beginStopMessage();
 [[noreturn]] void endProcess(int status);
 
 // Ends the ranks' work after a completed run; returns `status` for main to return.

@@ -128,7 +128,13 @@ std::string awaitDealtWork() {
 }
 
 void leaveTogether() {
-  if (phase == Phase::together) phase = Phase::done;
+  if (phase != Phase::together) return;
+  // A worker that is done waits here for rank 0 to hold every score, not in MPI_Finalize: a
+  // process inside MPI_Finalize when another rank aborts can leave mpirun waiting forever.
+  MPI_Request request;
+  MPI_Ibarrier(MPI_COMM_WORLD, &request);
+  waitSleeping(request);
+  phase = Phase::done;
 }
 
 void sendToRoot(const void* data, std::size_t bytes) {
@@ -155,10 +161,13 @@ void receiveFrom(int sender, void* data, std::size_t bytes) {
              kScoreTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
 }
 
-void beginStopMessage() {
+const char* beginStopMessage() {
   if (consoleError >= 0) dup2(consoleError, 2);
-  // Only C calls: the stop may be for want of memory.
-  if (phase == Phase::together) std::fprintf(stderr, "rank %d: ", rank);
+  // Formed in static storage: the stop may be for want of memory.
+  static char prefix[32];
+  prefix[0] = '\0';
+  if (phase == Phase::together) std::snprintf(prefix, sizeof prefix, "rank %d: ", rank);
+  return prefix;
 }
 
 void endProcess(int status) {

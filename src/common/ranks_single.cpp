@@ -8,7 +8,7 @@ int rankIndex() { return 0; }
 int rankCount() { return 1; }
 void dealToRanks(std::string) {}
 void leaveTogether() {}
-void beginStopMessage() {}
+const char* beginStopMessage() { return ""; }
 void endProcess(int status) { std::exit(status); }
 int finishRanks(int status) { return status; }
 
