@@ -21,6 +21,7 @@ class Packer {
   void put(const std::vector<T>& values) {
     static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
     put(static_cast<std::uint64_t>(values.size()));
+    if (values.empty()) return;
     out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
   }
   void put(const std::string& text) {
@@ -51,6 +52,7 @@ class Unpacker {
   template <typename T>
   void get(std::vector<T>& values) {
     values.resize(count());
+    if (values.empty()) return;  // data() may be null, which memcpy does not take
     std::memcpy(values.data(), in_.data() + at_, values.size() * sizeof(T));
     at_ += values.size() * sizeof(T);
   }
