@@ -504,15 +504,15 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
   const int rank = rankIndex(), ranks = rankCount();
-  if (rank == 0) {
-    checkTaskSizes(spList, workList);
-    if (ranks > 1) dealToRanks(packWork(settings, spList, idList, workList, blastscoreList));
-  }
+  if (rank == 0) checkTaskSizes(spList, workList);
   const std::vector<int> mine = tasksOfRank(static_cast<int>(workList.size()), rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs =
       taskMemoryNeeds(workList, blastscoreList, idList.size());
+  // Rank 0 checks its own tasks before it deals, so what it can tell stops every rank at once.
   checkTasksFit(spList, workList, mine, needs, budget);
+  if (rank == 0 && ranks > 1)
+    dealToRanks(packWork(settings, spList, idList, workList, blastscoreList));
 
   const int M = static_cast<int>(mine.size());
   const std::size_t nodeCount = idList.size();
