@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/ranks.h"
+
 namespace {
 std::mutex outputLock;
 std::string runStage = "starting";
@@ -28,14 +30,15 @@ void removeOpenOutputs() {
 
 void failRun(const std::string& message) {
   std::fflush(stdout);
-  std::cerr.write(message.data(), static_cast<std::streamsize>(message.size()));
+  const std::string shown = beginStopMessage() + message;
+  std::cerr.write(shown.data(), static_cast<std::streamsize>(shown.size()));
   std::cerr.flush();
   if (stopHandler) stopHandler(message);
   {
     std::lock_guard<std::mutex> hold(outputLock);
     removeOpenOutputs();
   }
-  std::exit(1);
+  endProcess(1);
 }
 
 void setStopHandler(StopHandler handler) { stopHandler = handler; }
@@ -58,14 +61,17 @@ void endOutput(const std::string& file) {
 
 void failOutOfMemory() {
   std::fflush(stdout);
+  const char* prefix = beginStopMessage();
   {
-    // Only C strings from here on: there may be no memory for anything else.
+    // Only C strings from here on: there may be no memory for anything else. One write, so the
+    // line stays whole however the output is forwarded.
     std::lock_guard<std::mutex> hold(outputLock);
-    std::fputs("Error: out of memory while ", stderr);
-    std::fputs(runStage.c_str(), stderr);
-    std::fputs("\n", stderr);
+    char line[512];
+    std::snprintf(line, sizeof line, "%sError: out of memory while %s\n", prefix,
+                  runStage.c_str());
+    std::fputs(line, stderr);
     removeOpenOutputs();
   }
   std::fflush(stderr);
-  std::exit(1);
+  endProcess(1);
 }

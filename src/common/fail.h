@@ -1,5 +1,6 @@
 // The one way to stop a run on unusable input or a failed stage: standard output is flushed
-// first, so lines already written come out before the diagnostic; the exit status is 1.
+// first, so lines already written come out before the diagnostic; the exit status is 1. On
+// more than one rank the stop ends the other ranks too (common/ranks.h).
 #pragma once
 
 #include <string>

@@ -3,14 +3,33 @@
 #include <cstdio>
 
 #include "common/console.h"
+#include "common/fail.h"
+#include "common/pair_table.h"
+#include "common/ranks.h"
 #include "common/trace.h"
 #include "driver/run_stages.h"
+#include "matchscore/distributed_scores.h"
+#include "matchscore/pair_iteration.h"
 
 namespace {
 constexpr const char* kPrompt = "Press ANY key to RUN";
+
+// A rank other than 0: computes the tasks dealt to it from the work rank 0 sends. Rank 0 reads
+// and checks everything first, so a worker reads no input and writes no run-level file.
+int runWorker() {
+  setRunStage("receiving the work from rank 0");
+  DealtWork work;
+  unpackWork(awaitDealtWork(), work);
+  setRunStage("computing the match scores");
+  PairTable none;  // the scores go to rank 0
+  computeMatchScores(work.settings, work.spList, work.idList, work.workList,
+                     work.blastscoreList, none);
+  return 0;
+}
 }  // namespace
 
 int runTandrel(int argc, char** argv) {
+  if (rankIndex() > 0) return runWorker();
   writeOut(kPrompt);
   std::fflush(stdout);
   (void)std::getchar();

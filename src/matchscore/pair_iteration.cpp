@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <armadillo>
@@ -16,8 +17,10 @@
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/memory_limit.h"
+#include "common/ranks.h"
 #include "common/text_file.h"
 #include "common/trace.h"
+#include "matchscore/distributed_scores.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
 #include "matchscore/task_matrices.h"
@@ -72,13 +75,16 @@ struct PairWorkspace {
 };
 
 // What the tasks of the region share. The inputs are read-only; the board and the score
-// counts have their own locks; task t alone writes scores[t].
+// counts have their own locks; task t alone writes scores[t] (on rank 0, the thread receiving
+// the workers' scores writes those of their tasks).
 struct Region {
   const IterationSettings& settings;
   const VecStr& spList;
   const std::vector<worklist>& workList;
   const std::vector<blastscore>& blastscoreList;
   const std::vector<std::uint64_t>& taskMemory;
+  // Rank 0 builds the table from every task's scores, so it alone checks that they will fit.
+  const bool buildsTable = rankIndex() == 0;
   TaskBoard board;
   std::vector<TaskScores> scores;
   std::mutex scoreLock;             // guards the two below
@@ -298,7 +304,7 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
   pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen);
   threadMarker(tid, 207);
   normalizeR_byL1norm(ws.R, ws.finalVecMembership);
-  if (!scoresWillFit(region, t, ws.R.size)) return false;
+  if (region.buildsTable && !scoresWillFit(region, t, ws.R.size)) return false;
   threadMarker(tid, 208);
   TaskScores& scores = region.scores[static_cast<std::size_t>(t)];
   readMatchScores(ws.R, ws.finalVecMembership, scores);
@@ -388,10 +394,12 @@ void checkTaskSizes(const VecStr& spList, const std::vector<worklist>& workList)
   }
 }
 
-// Stops the run before any work when a task cannot fit the budget even alone.
+// Stops the run before any work when one of this rank's tasks cannot fit the budget even alone.
 void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
-                   const std::vector<std::uint64_t>& needs, std::uint64_t budget) {
-  for (std::size_t t = 0; t < workList.size(); ++t) {
+                   const std::vector<int>& mine, const std::vector<std::uint64_t>& needs,
+                   std::uint64_t budget) {
+  for (int m : mine) {
+    const std::size_t t = static_cast<std::size_t>(m);
     if (needs[t] <= budget) continue;
     const worklist& task = workList[t];
     failRun("Error: species " + spList[static_cast<std::size_t>(task.sp1)] + " (" +
@@ -399,6 +407,40 @@ void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
             spList[static_cast<std::size_t>(task.sp2)] + " (" + std::to_string(task.numNodes2) +
             " nodes): computing their match scores needs " + formatBytes(needs[t]) +
             " of memory, but only " + formatBytes(budget) + " is available\n");
+  }
+}
+
+// Rank 0, beside its own tasks: takes in the scores of every task dealt to the other ranks,
+// `expected` of them, as they arrive, charging them and checking them as its own.
+void collectWorkerScores(Region& region, std::size_t expected) {
+  for (std::size_t n = 0; n < expected && !region.board.stopped(); ++n) {
+    TaskScores scores;
+    int t = 0;
+    try {
+      t = receiveTaskScores(scores);
+    } catch (const std::bad_alloc&) {
+      region.board.stop("Error: out of memory while receiving the match scores of another rank\n");
+      return;
+    }
+    const std::size_t count = scores.count;
+    if (!scores.colStart.empty())
+      region.board.chargeScores(taskScoreBytes(count, scores.colStart.size() - 1));
+    region.scores[static_cast<std::size_t>(t)] = std::move(scores);
+    if (!scoresWillFit(region, t, count)) return;
+    std::lock_guard<std::mutex> hold(region.scoreLock);
+    region.gathered += count;
+  }
+}
+
+// A worker, after a batch: sends the batch's scores to rank 0 and lets their memory go.
+void shipBatch(Region& region, const std::vector<int>& batch) {
+  for (int t : batch) {
+    TaskScores& scores = region.scores[static_cast<std::size_t>(t)];
+    shipTaskScores(t, scores);
+    const std::uint64_t bytes =
+        scores.colStart.empty() ? 0 : taskScoreBytes(scores.count, scores.colStart.size() - 1);
+    scores = TaskScores();
+    region.board.releaseScores(bytes);
   }
 }
 
@@ -450,39 +492,56 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
-  checkTaskSizes(spList, workList);
+  const int rank = rankIndex(), ranks = rankCount();
+  if (rank == 0) checkTaskSizes(spList, workList);
+  const std::vector<int> mine = tasksOfRank(static_cast<int>(workList.size()), rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs =
       taskMemoryNeeds(workList, blastscoreList, idList.size());
-  checkTasksFit(spList, workList, needs, budget);
+  // Rank 0 checks its own tasks before it deals, so what it can tell stops every rank at once.
+  checkTasksFit(spList, workList, mine, needs, budget);
+  if (rank == 0 && ranks > 1)
+    dealToRanks(packWork(settings, spList, idList, workList, blastscoreList));
 
-  const int W = static_cast<int>(workList.size());
+  const int M = static_cast<int>(mine.size());
   const std::size_t nodeCount = idList.size();
+  const bool ships = rank > 0;
   Region region(settings, spList, workList, blastscoreList, needs, budget);
-#pragma omp parallel num_threads(settings.threads) default(none) firstprivate(W, nodeCount) \
-    shared(region)
+  std::thread collector;
+  if (rank == 0 && ranks > 1)
+    collector = std::thread(collectWorkerScores, std::ref(region), workList.size() - mine.size());
+#pragma omp parallel num_threads(settings.threads) default(none) \
+    firstprivate(M, nodeCount, ships) shared(region, mine)
   {
     const int tid = omp_get_thread_num(), team = omp_get_num_threads();  // team may be < T
     PairWorkspace ws;  // private: declared in the region
     ws.pos1.assign(nodeCount, 0);
     ws.pos2.assign(nodeCount, 0);
-    for (int base = 0; base < W; base += team) {  // same trip count on every thread
-      const int t = base + tid;
-      if (t < W)
-        computeTask(region, t, tid, ws);
+    for (int base = 0; base < M; base += team) {  // same trip count on every thread
+      const int slot = base + tid;
+      if (slot < M)
+        computeTask(region, mine[static_cast<std::size_t>(slot)], tid, ws);
       else
         writeOut(kIdleThread + std::to_string(tid) + "\n");
-      if (t < W) region.board.finishTask();
+      if (slot < M) region.board.finishTask();
       // Until the batch is done, help the tasks still running.
-      region.board.helpUntilFinished(std::min(W, base + team));
+      const int batchEnd = std::min(M, base + team);
+      region.board.helpUntilFinished(batchEnd);
 #pragma omp barrier
       // Every thread reads the flags between two barriers, so all of them leave together.
       const bool stop = region.priorFailed || region.board.stopped();
+      if (ships && !stop && tid == 0)
+        shipBatch(region, std::vector<int>(mine.begin() + base, mine.begin() + batchEnd));
 #pragma omp barrier
       if (stop) break;
     }
   }
   if (region.board.stopped()) failRun(region.board.stopMessage());
   if (region.priorFailed) failRun(emptyPriorMessage(region) + kDivisionByZero);
+  if (collector.joinable()) collector.join();
+  if (region.board.stopped()) failRun(region.board.stopMessage());
+  // Rank 0 now holds every score and a worker has sent all of its own.
+  leaveTogether();
+  if (ships) return;
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }

@@ -58,6 +58,12 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 // sums to 0: a line names the first such species pair and the cause (its similarity file
 // missing, holding no score above 1e-9, or scores that cancel out), then the fixed line
 // "element-wise division: division by zero". Every stop ends the run with status 1.
+//
+// On more than one rank (common/ranks.h), every rank calls this with the same inputs (rank 0
+// deals them to the others first) and runs only its own tasks (distributed_scores.h), writing
+// their Temp files; a worker sends each batch's scores to rank 0 and leaves matchScores empty,
+// while rank 0 receives them on one more thread and alone fills matchScores. Each rank checks
+// its own tasks against its own memory budget.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores);

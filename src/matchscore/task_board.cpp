@@ -91,6 +91,12 @@ void TaskBoard::chargeScores(std::uint64_t bytes) {
   scores_ += bytes;
 }
 
+void TaskBoard::releaseScores(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  scores_ -= bytes;
+  changed_.notify_all();
+}
+
 std::uint64_t TaskBoard::scoreBytes() {
   std::lock_guard<std::mutex> hold(lock_);
   return scores_;

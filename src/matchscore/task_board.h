@@ -33,8 +33,10 @@ class TaskBoard {
   // reserved, or after stop().
   bool reserve(std::uint64_t bytes);
   void release(std::uint64_t bytes);
-  // Gathered match scores: charged for good against the budget.
+  // Gathered match scores: charged against the budget until released (scores sent to
+  // another rank); on rank 0 they stay for good.
   void chargeScores(std::uint64_t bytes);
+  void releaseScores(std::uint64_t bytes);
   std::uint64_t budget() const { return budget_; }
   // Bytes of gathered scores and of reservations (a snapshot).
   std::uint64_t scoreBytes();

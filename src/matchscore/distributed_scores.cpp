@@ -1,0 +1,206 @@
+#include "matchscore/distributed_scores.h"
+
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+
+#include "common/ranks.h"
+
+namespace {
+// Appends values to a byte string; Unpacker reads them back in the same order.
+class Packer {
+ public:
+  explicit Packer(std::string& out) : out_(out) {}
+  template <typename T>
+  void put(const T& value) {
+    static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
+    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  template <typename T>
+  void put(const std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
+    put(static_cast<std::uint64_t>(values.size()));
+    if (values.empty()) return;
+    out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+  }
+  void put(const std::string& text) {
+    put(static_cast<std::uint64_t>(text.size()));
+    out_.append(text);
+  }
+  void put(const VecStr& texts) {
+    put(static_cast<std::uint64_t>(texts.size()));
+    for (const std::string& text : texts) put(text);
+  }
+  void put(const VecVecInt& lists) {
+    put(static_cast<std::uint64_t>(lists.size()));
+    for (const VecInt& list : lists) put(list);
+  }
+
+ private:
+  std::string& out_;
+};
+
+class Unpacker {
+ public:
+  explicit Unpacker(const std::string& in) : in_(in) {}
+  template <typename T>
+  void get(T& value) {
+    std::memcpy(&value, in_.data() + at_, sizeof value);
+    at_ += sizeof value;
+  }
+  template <typename T>
+  void get(std::vector<T>& values) {
+    values.resize(count());
+    if (values.empty()) return;  // data() may be null, which memcpy does not take
+    std::memcpy(values.data(), in_.data() + at_, values.size() * sizeof(T));
+    at_ += values.size() * sizeof(T);
+  }
+  void get(std::string& text) {
+    const std::size_t n = count();
+    text.assign(in_, at_, n);
+    at_ += n;
+  }
+  void get(VecStr& texts) {
+    texts.resize(count());
+    for (std::string& text : texts) get(text);
+  }
+  void get(VecVecInt& lists) {
+    lists.resize(count());
+    for (VecInt& list : lists) get(list);
+  }
+
+ private:
+  std::size_t count() {
+    std::uint64_t n = 0;
+    get(n);
+    return static_cast<std::size_t>(n);
+  }
+  const std::string& in_;
+  std::size_t at_ = 0;
+};
+
+// What precedes a task's scores on the wire; the column offsets, rows and values follow.
+struct ScoresHeader {
+  std::int64_t task = 0;
+  std::uint64_t count = 0;    // scores
+  std::uint64_t offsets = 0;  // entries of colStart
+};
+}  // namespace
+
+std::vector<int> tasksOfRank(int tasks, int rank, int ranks) {
+  std::vector<int> mine;
+  for (int t = rank; t < tasks; t += ranks) mine.push_back(t);
+  return mine;
+}
+
+std::string packWork(const IterationSettings& settings, const VecStr& spList,
+                     const VecStr& idList, const std::vector<worklist>& workList,
+                     const std::vector<blastscore>& blastscoreList) {
+  std::string bytes;
+  Packer out(bytes);
+  out.put(settings.K);
+  out.put(settings.alpha);
+  out.put(settings.maxveclen);
+  out.put(settings.threads);
+  out.put(settings.reverse);
+  out.put(settings.form);
+  VecStr similarityFiles;
+  if (settings.similarityFile)
+    for (const worklist& task : workList)
+      similarityFiles.push_back(settings.similarityFile(task.sp1, task.sp2));
+  out.put(similarityFiles);
+  out.put(spList);
+  out.put(idList);
+  out.put(static_cast<std::uint64_t>(workList.size()));
+  for (const worklist& task : workList) {
+    out.put(task.taskNo);
+    out.put(task.sp1);
+    out.put(task.sp2);
+    out.put(task.numEdges1);
+    out.put(task.numNodes1);
+    out.put(task.numEdges2);
+    out.put(task.numNodes2);
+    out.put(task.numLinkedNodes1);
+    out.put(task.numLinkedNodes2);
+    out.put(task.idxList1);
+    out.put(task.idxList2);
+    out.put(task.adjList1);
+    out.put(task.adjList2);
+  }
+  out.put(blastscoreList);
+  return bytes;
+}
+
+void unpackWork(const std::string& bytes, DealtWork& work) {
+  Unpacker in(bytes);
+  IterationSettings& settings = work.settings;
+  in.get(settings.K);
+  in.get(settings.alpha);
+  in.get(settings.maxveclen);
+  in.get(settings.threads);
+  in.get(settings.reverse);
+  in.get(settings.form);
+  VecStr similarityFiles;
+  in.get(similarityFiles);
+  in.get(work.spList);
+  in.get(work.idList);
+  std::uint64_t tasks = 0;
+  in.get(tasks);
+  work.workList.resize(static_cast<std::size_t>(tasks));
+  for (worklist& task : work.workList) {
+    in.get(task.taskNo);
+    in.get(task.sp1);
+    in.get(task.sp2);
+    in.get(task.numEdges1);
+    in.get(task.numNodes1);
+    in.get(task.numEdges2);
+    in.get(task.numNodes2);
+    in.get(task.numLinkedNodes1);
+    in.get(task.numLinkedNodes2);
+    in.get(task.idxList1);
+    in.get(task.idxList2);
+    in.get(task.adjList1);
+    in.get(task.adjList2);
+  }
+  in.get(work.blastscoreList);
+  if (similarityFiles.empty()) {
+    settings.similarityFile = nullptr;
+    return;
+  }
+  // Named by species pair as rank 0 answers; a pair is one task.
+  std::vector<std::tuple<int, int, std::string>> named;
+  for (std::size_t t = 0; t < work.workList.size(); ++t)
+    named.emplace_back(work.workList[t].sp1, work.workList[t].sp2, similarityFiles[t]);
+  settings.similarityFile = [named](int sp1, int sp2) {
+    for (const auto& [a, b, file] : named)
+      if (a == sp1 && b == sp2) return file;
+    return std::string();
+  };
+}
+
+void shipTaskScores(int t, const TaskScores& scores) {
+  ScoresHeader header;
+  header.task = t;
+  header.count = scores.count;
+  header.offsets = scores.colStart.size();
+  sendToRoot(&header, sizeof header);
+  sendToRoot(scores.colStart.data(), scores.colStart.size() * sizeof(std::size_t));
+  sendToRoot(scores.rows.as<char>(), scores.count * sizeof(std::uint32_t));
+  sendToRoot(scores.values.as<char>(), scores.count * sizeof(double));
+}
+
+int receiveTaskScores(TaskScores& scores) {
+  const int sender = awaitSender();
+  ScoresHeader header;
+  receiveFrom(sender, &header, sizeof header);
+  const std::size_t count = static_cast<std::size_t>(header.count);
+  scores.colStart.assign(static_cast<std::size_t>(header.offsets), 0);
+  scores.rows = BigBuffer(count * sizeof(std::uint32_t));
+  scores.values = BigBuffer(count * sizeof(double));
+  scores.count = count;
+  receiveFrom(sender, scores.colStart.data(), scores.colStart.size() * sizeof(std::size_t));
+  receiveFrom(sender, scores.rows.as<char>(), count * sizeof(std::uint32_t));
+  receiveFrom(sender, scores.values.as<char>(), count * sizeof(double));
+  return static_cast<int>(header.task);
+}

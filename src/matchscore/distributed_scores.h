@@ -1,0 +1,50 @@
+// The match-score computation spread over ranks (common/ranks.h): which rank computes which
+// task, the work rank 0 deals to the others, and a task's scores on their way to rank 0.
+//
+// Tasks are dealt round-robin, task t to rank t mod R, with no messages: the tasks of a family
+// are of similar size, and a fixed deal lets every rank write its own tasks' Temp files and
+// lets rank 0 know which scores to expect without asking.
+//
+// The byte layouts are those of the machine: every rank runs the same build on machines of
+// one architecture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+#include "matchscore/pair_iteration.h"
+#include "matchscore/prior.h"
+#include "matchscore/score_vector.h"
+#include "matchscore/worklist.h"
+
+// The tasks (positions in a work list of `tasks`) that rank `rank` of `ranks` computes, in
+// work-list order.
+std::vector<int> tasksOfRank(int tasks, int rank, int ranks);
+
+// Everything a worker needs to compute its tasks, as rank 0 holds it.
+struct DealtWork {
+  IterationSettings settings;  // similarityFile answers from the names rank 0 sent
+  VecStr spList;
+  VecStr idList;
+  std::vector<worklist> workList;
+  std::vector<blastscore> blastscoreList;
+};
+
+// The bytes of the work: the settings (not the memory budget nor the dense kernel, which every
+// rank chooses for its own machine; the kernels give the same bytes), the similarity file of
+// every task's species pair named in full (workers may not read the data description), the
+// species and identifier lists, the work list and the prior records.
+std::string packWork(const IterationSettings& settings, const VecStr& spList,
+                     const VecStr& idList, const std::vector<worklist>& workList,
+                     const std::vector<blastscore>& blastscoreList);
+
+// Fills `work` from bytes packWork made.
+void unpackWork(const std::string& bytes, DealtWork& work);
+
+// A worker: sends task t's scores to rank 0 and returns once they are on their way.
+void shipTaskScores(int t, const TaskScores& scores);
+
+// Rank 0: receives the next task's scores any worker sends into `scores` and returns the
+// task. Throws std::bad_alloc when their buffers cannot be taken.
+int receiveTaskScores(TaskScores& scores);
