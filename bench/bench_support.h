@@ -10,7 +10,7 @@ struct StageClock {
 };
 
 struct StageFigures {
-  double wall = 0, cpu = 0;      // seconds
+  double wall = 0, cpu = 0;  // seconds
   double rssMiB = 0, peakMiB = 0;
 };
 

@@ -44,9 +44,8 @@ int main(int argc, char** argv) {
   const StrHash2Int& id2idx = run.id2idx;
   const VecInt& idx2sp = run.idx2sp;
   const PairTable& matchScores = run.matchScores;
-  std::cerr << "species " << spList.size() << ", identifiers " << idList.size()
-            << ", match scores " << matchScores.entries.size() << ", threads " << threads
-            << "\n";
+  std::cerr << "species " << spList.size() << ", identifiers " << idList.size() << ", match scores "
+            << matchScores.entries.size() << ", threads " << threads << "\n";
 
   c = startStage();
   ClusteringState state;
@@ -68,8 +67,7 @@ int main(int argc, char** argv) {
     const std::string& species = spList[static_cast<std::size_t>(at)];
     c = startStage();
     std::vector<Star> stars;
-    build_stars_nore(at, spList, idList, state.sp2idList, boards, state.nOther, state.ranks,
-                     stars);
+    build_stars_nore(at, spList, idList, state.sp2idList, boards, state.nOther, state.ranks, stars);
     sort_stars(stars);
     endStage("star building " + species, c);
     c = startStage();

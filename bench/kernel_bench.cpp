@@ -77,7 +77,8 @@ void referenceStep(double* X, double* BX, const arma::SpMat<double>& B,
 
 // Runs `steps` steps of `step` on `threads` threads sharing the panels of each phase.
 void panelSteps(DenseStep& step, int steps, int threads) {
-  const long p1 = static_cast<long>(phaseOnePanels(step)), p2 = static_cast<long>(phaseTwoPanels(step));
+  const long p1 = static_cast<long>(phaseOnePanels(step)),
+             p2 = static_cast<long>(phaseTwoPanels(step));
   for (int s = 0; s < steps; ++s) {
     const bool last = s + 1 == steps;
 #pragma omp parallel num_threads(threads) default(none) shared(step, p1, p2, last)
@@ -99,8 +100,9 @@ void report(const char* what, int threads, int steps, double seconds, double mad
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] "
-                         "[--alpha A] [--threads T] [--no-reference-pair]\n");
+    std::fprintf(stderr,
+                 "usage: kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] "
+                 "[--alpha A] [--threads T] [--no-reference-pair]\n");
     return 1;
   }
   int taskNo = -1, steps = 3, warmup = 2, maxThreads = 2;
@@ -109,12 +111,18 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() { return i + 1 < argc ? argv[++i] : "0"; };
-    if (a == "--task") taskNo = std::atoi(next());
-    else if (a == "--iterations") steps = std::atoi(next());
-    else if (a == "--warmup") warmup = std::atoi(next());
-    else if (a == "--alpha") alpha = std::atof(next());
-    else if (a == "--threads") maxThreads = std::atoi(next());
-    else if (a == "--no-reference-pair") referencePair = false;
+    if (a == "--task")
+      taskNo = std::atoi(next());
+    else if (a == "--iterations")
+      steps = std::atoi(next());
+    else if (a == "--warmup")
+      warmup = std::atoi(next());
+    else if (a == "--alpha")
+      alpha = std::atof(next());
+    else if (a == "--threads")
+      maxThreads = std::atoi(next());
+    else if (a == "--no-reference-pair")
+      referencePair = false;
   }
 
   StageClock clock = startStage();
@@ -144,7 +152,8 @@ int main(int argc, char** argv) {
   const worklist& task = workList[static_cast<std::size_t>(taskNo)];
 
   clock = startStage();
-  const arma::SpMat<double> A = columnNormalized(task.adjList1), B = columnNormalized(task.adjList2);
+  const arma::SpMat<double> A = columnNormalized(task.adjList1),
+                            B = columnNormalized(task.adjList2);
   const arma::SpMat<double> At = A.t();
   VecInt pos1(idList.size(), 0), pos2(idList.size(), 0);
   std::vector<matrix> h0List;
@@ -152,9 +161,12 @@ int main(int argc, char** argv) {
   buildPrior(task, blastscoreList, pos1, pos2, h0List, H);
   H /= arma::accu(H);
   const std::size_t N1 = A.n_cols, N2 = B.n_cols, cells = N1 * N2;
-  const double madds = static_cast<double>(N1) * B.n_nonzero + static_cast<double>(N2) * A.n_nonzero;
-  std::fprintf(stderr, "BENCH task %d: %zu x %zu nodes, nnz(A) %llu, nnz(B) %llu, %.3f G multiply-adds "
-               "per iteration, kernel %s\n", taskNo, N1, N2, static_cast<unsigned long long>(A.n_nonzero),
+  const double madds =
+      static_cast<double>(N1) * B.n_nonzero + static_cast<double>(N2) * A.n_nonzero;
+  std::fprintf(stderr,
+               "BENCH task %d: %zu x %zu nodes, nnz(A) %llu, nnz(B) %llu, %.3f G multiply-adds "
+               "per iteration, kernel %s\n",
+               taskNo, N1, N2, static_cast<unsigned long long>(A.n_nonzero),
                static_cast<unsigned long long>(B.n_nonzero), madds / 1e9,
                denseKernelName(fastestDenseKernel()));
 
@@ -186,9 +198,11 @@ int main(int argc, char** argv) {
     }
     t0 = now();
     std::thread other([&] {
-      for (int s = 0; s < steps; ++s) referenceStep(X[1].as<double>(), BX[1].as<double>(), B, At, H, alpha);
+      for (int s = 0; s < steps; ++s)
+        referenceStep(X[1].as<double>(), BX[1].as<double>(), B, At, H, alpha);
     });
-    for (int s = 0; s < steps; ++s) referenceStep(X[0].as<double>(), BX[0].as<double>(), B, At, H, alpha);
+    for (int s = 0; s < steps; ++s)
+      referenceStep(X[0].as<double>(), BX[0].as<double>(), B, At, H, alpha);
     other.join();
     report("reference, two copies", 2, steps, now() - t0, 2 * madds);
   }

@@ -139,10 +139,9 @@ std::uint64_t readBoth(const std::string& file, const VecStr& idList, const StrH
                        int threads, int rounds, bool isolated) {
   std::uint64_t hash = 0;
   for (int r = 0; r < rounds; ++r) {
-    const std::uint64_t oldHash =
-        runStage(isolated, [&] { return oldRead(file, idList, id2idx); });
-    hash = runStage(isolated,
-                    [&] { return newRead("file-read new", file, idList, id2idx, threads); });
+    const std::uint64_t oldHash = runStage(isolated, [&] { return oldRead(file, idList, id2idx); });
+    hash =
+        runStage(isolated, [&] { return newRead("file-read new", file, idList, id2idx, threads); });
     if (hash != oldHash) stop("tables read from " + file);
   }
   return hash;
@@ -206,10 +205,11 @@ int fileOnly(const std::string& desc, const std::string& scoreFile, const std::s
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] "
-                         "[--maxveclen N] [--ablation] [--out FILE] [--rounds R]\n"
-                         "       matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] "
-                         "[--out FILE] [--rounds R]\n");
+    std::fprintf(stderr,
+                 "usage: matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] "
+                 "[--maxveclen N] [--ablation] [--out FILE] [--rounds R]\n"
+                 "       matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] "
+                 "[--out FILE] [--rounds R]\n");
     return 1;
   }
   const std::string desc = argv[1];
@@ -221,18 +221,26 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() { return std::string(i + 1 < argc ? argv[++i] : ""); };
-    if (a == "--threads") threads = std::atoi(next().c_str());
-    else if (a == "--K") K = std::atoi(next().c_str());
-    else if (a == "--alpha") alpha = std::atof(next().c_str());
-    else if (a == "--maxveclen") maxveclen = std::atoi(next().c_str());
-    else if (a == "--ablation") ablation = true;
-    else if (a == "--out") out = next();
-    else if (a == "--file-only") scoreFile = next();
-    else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
+    if (a == "--threads")
+      threads = std::atoi(next().c_str());
+    else if (a == "--K")
+      K = std::atoi(next().c_str());
+    else if (a == "--alpha")
+      alpha = std::atof(next().c_str());
+    else if (a == "--maxveclen")
+      maxveclen = std::atoi(next().c_str());
+    else if (a == "--ablation")
+      ablation = true;
+    else if (a == "--out")
+      out = next();
+    else if (a == "--file-only")
+      scoreFile = next();
+    else if (a == "--rounds")
+      rounds = std::max(1, std::atoi(next().c_str()));
   }
   if (!scoreFile.empty()) return fileOnly(desc, scoreFile, out, threads, rounds);
-  std::fprintf(stderr, "bench settings threads %d K %d alpha %g maxveclen %d\n", threads, K,
-               alpha, maxveclen);
+  std::fprintf(stderr, "bench settings threads %d K %d alpha %g maxveclen %d\n", threads, K, alpha,
+               maxveclen);
 
   RunState run;
   RunOptions& o = run.options;
@@ -278,8 +286,10 @@ int main(int argc, char** argv) {
     bool sameKeys = sparseScores.entries.size() == matchScores.entries.size();
     for (std::size_t k = 0; sameKeys && k < matchScores.entries.size(); ++k) {
       const PairEntry &a = matchScores.entries[k], &b = sparseScores.entries[k];
-      if (a.first != b.first || a.second != b.second) sameKeys = false;
-      else worst = std::max(worst, std::fabs(a.value - b.value) / std::fabs(b.value));
+      if (a.first != b.first || a.second != b.second)
+        sameKeys = false;
+      else
+        worst = std::max(worst, std::fabs(a.value - b.value) / std::fabs(b.value));
     }
     std::fprintf(stderr,
                  "bench ablation all-sparse/dense-switch wall %.2f cpu %.2f; same keys %s, "

@@ -51,9 +51,9 @@ std::vector<Star> buildStars(int sp, const ClusteringState& state, const VecStr&
 
 // Offers the stars best first; fills the clusters and secondary lists of accepted centers.
 void accept_stars_re(const std::vector<Star>& stars, const PairTable& matchScores,
-                 const StrHash2Int& id2idx, int nOther, const CenterLists& reverse_candidates2,
-                 ClusteringState& state, std::vector<VecInt>& clusters,
-                 std::vector<VecInt>& secondary) {
+                     const StrHash2Int& id2idx, int nOther, const CenterLists& reverse_candidates2,
+                     ClusteringState& state, std::vector<VecInt>& clusters,
+                     std::vector<VecInt>& secondary) {
   int prepared = 0;
   for (std::size_t k = 0; k < stars.size(); ++k) {
     const Star& star = stars[k];
@@ -125,7 +125,7 @@ void doKpartiteMatchingStartWithStar_re(const PairTable& matchScores, const VecS
     const CenterLists reverse_candidates2 = flatten_reverse_candidates(reverse_candidates);
     std::vector<VecInt> clusters(n), secondary(n);
     accept_stars_re(stars, matchScores, id2idx, state.nOther, reverse_candidates2, state, clusters,
-                secondary);
+                    secondary);
     std::cerr << kRegrouping;
     writeLines(regroup_clusters(clusters, secondary), idList, state.clusterFile);
   }

@@ -88,9 +88,8 @@ bool struct_cmp_by_freq(const answer& x, const answer& y) {
 }
 
 void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
-                          const PairTable& matchScores, const VecStr& spList,
-                          const VecInt& idx2sp, const VecInt& position,
-                          std::vector<leaderboard>& out) {
+                          const PairTable& matchScores, const VecStr& spList, const VecInt& idx2sp,
+                          const VecInt& position, std::vector<leaderboard>& out) {
   // Species holding identifiers, each name once, in name order.
   VecInt species;
   for (std::size_t p = 0; p < spList.size(); ++p)
@@ -131,8 +130,8 @@ void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
       // No exception may leave the region: running out of memory is reported after it.
       try {
         leaderboard board;
-        rankTask(tasks[static_cast<std::size_t>(k)], sp2idList, matchScores, idx2sp, position,
-                 ws, board);
+        rankTask(tasks[static_cast<std::size_t>(k)], sp2idList, matchScores, idx2sp, position, ws,
+                 board);
         writeOut(kTaskNo + std::to_string(k) + "--");
         DEBUGP(301);
         out[static_cast<std::size_t>(k)] = std::move(board);

@@ -61,6 +61,5 @@ bool struct_cmp_by_freq(const answer& x, const answer& y);
 // they are. Prints the task list and progress lines on standard output and the traces 301
 // (per task) and 302.
 void FindTheTopGammaScore(int threadCount, const std::vector<VecInt>& sp2idList,
-                          const PairTable& matchScores, const VecStr& spList,
-                          const VecInt& idx2sp, const VecInt& position,
-                          std::vector<leaderboard>& out);
+                          const PairTable& matchScores, const VecStr& spList, const VecInt& idx2sp,
+                          const VecInt& position, std::vector<leaderboard>& out);

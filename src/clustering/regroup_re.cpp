@@ -11,7 +11,8 @@ std::vector<VecInt> regroup_clusters(std::vector<VecInt>& clusters,
     VecInt line = clusters[i];
     const int center = clusters[i].back();
     for (int m : secondary[i]) {
-      if (m < 0 || static_cast<std::size_t>(m) <= i || static_cast<std::size_t>(m) >= clusters.size())
+      if (m < 0 || static_cast<std::size_t>(m) <= i ||
+          static_cast<std::size_t>(m) >= clusters.size())
         continue;
       const VecInt& back = secondary[static_cast<std::size_t>(m)];
       if (std::find(back.begin(), back.end(), center) == back.end()) continue;

@@ -69,8 +69,7 @@ bool ends_species(const std::vector<Star>& stars, std::size_t k) {
   return below_gap(stars[k].weight, previous.weight);
 }
 
-void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList,
-                VecInt& ranks) {
+void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList, VecInt& ranks) {
   star.leaves[static_cast<std::size_t>(branch * kSlotsPerBranch + slot)] =
       idList[static_cast<std::size_t>(leaf)];
   int& rank = ranks[static_cast<std::size_t>(leaf)];

@@ -81,8 +81,7 @@ bool ends_species(const std::vector<Star>& stars, std::size_t k);
 
 // Puts node `leaf` (dense index) into `star` at branch `branch`, slot `slot`, and lowers the
 // leaf's rank to that slot.
-void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList,
-                VecInt& ranks);
+void place_leaf(Star& star, int branch, int slot, int leaf, const VecStr& idList, VecInt& ranks);
 
 // Puts `entry` before the first entry of `list` whose score is strictly lower, shifting that
 // entry and the ones after it down (the last drops off). An entry scoring no higher than every

@@ -31,9 +31,8 @@ bool contains(const CenterList& list, int node) {
 // The identifier at flat position p of the star ("" past the end of its leaves).
 const std::string& leafAt(const Star& star, int p) {
   static const std::string kEmpty;
-  return static_cast<std::size_t>(p) < star.leaves.size()
-             ? star.leaves[static_cast<std::size_t>(p)]
-             : kEmpty;
+  return static_cast<std::size_t>(p) < star.leaves.size() ? star.leaves[static_cast<std::size_t>(p)]
+                                                          : kEmpty;
 }
 
 // The branches whose first slot holds a leaf; `lastFilled` is the last of them.
@@ -49,8 +48,7 @@ int filledBranches(const VecInt& node, int nOther, int& lastFilled) {
 }
 
 // With a single branch: its free leaves that sit at their own rank.
-VecInt oneBranchMembers(const VecInt& node, int branch, const VecBool& used,
-                        const VecInt& ranks) {
+VecInt oneBranchMembers(const VecInt& node, int branch, const VecBool& used, const VecInt& ranks) {
   VecInt members;
   for (int s = 0; s < kSlotsPerBranch; ++s) {
     const int n = node[static_cast<std::size_t>(branch * kSlotsPerBranch + s)];

@@ -27,9 +27,8 @@ void fillCandidates(const std::vector<answer>& answers, Candidate (&table)[kSlot
 }  // namespace
 
 void build_stars_nore(int centerAt, const VecStr& spList, const VecStr& idList,
-                      const std::vector<VecInt>& sp2idList,
-                      const std::vector<leaderboard>& boards, int nOther, VecInt& ranks,
-                      std::vector<Star>& stars) {
+                      const std::vector<VecInt>& sp2idList, const std::vector<leaderboard>& boards,
+                      int nOther, VecInt& ranks, std::vector<Star>& stars) {
   const std::string& centerName = spList[static_cast<std::size_t>(centerAt)];
   const VecInt& centers = sp2idList[static_cast<std::size_t>(centerAt)];
 

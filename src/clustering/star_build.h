@@ -22,6 +22,5 @@ constexpr double kFillerScore = 6.953e-310;
 // rank is lowered to its slot. The weight is the mean over the branches of the best candidate
 // score (0.0 when there is no other species).
 void build_stars_nore(int centerAt, const VecStr& spList, const VecStr& idList,
-                      const std::vector<VecInt>& sp2idList,
-                      const std::vector<leaderboard>& boards, int nOther, VecInt& ranks,
-                      std::vector<Star>& stars);
+                      const std::vector<VecInt>& sp2idList, const std::vector<leaderboard>& boards,
+                      int nOther, VecInt& ranks, std::vector<Star>& stars);

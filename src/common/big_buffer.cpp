@@ -18,7 +18,8 @@ std::size_t pageSize() {
 }  // namespace
 
 void adviseHugePages(const void* data, std::size_t bytes) {
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t begin =
+      (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
@@ -48,7 +49,8 @@ BigBuffer& BigBuffer::operator=(BigBuffer&& other) noexcept {
 }
 
 void BigBuffer::release() {
-  if (data_ && bytes_ > released_) munmap(static_cast<char*>(data_) + released_, bytes_ - released_);
+  if (data_ && bytes_ > released_)
+    munmap(static_cast<char*>(data_) + released_, bytes_ - released_);
   data_ = nullptr;
   bytes_ = 0;
   released_ = 0;

@@ -67,8 +67,7 @@ void failOutOfMemory() {
     // line stays whole however the output is forwarded.
     std::lock_guard<std::mutex> hold(outputLock);
     char line[512];
-    std::snprintf(line, sizeof line, "%sError: out of memory while %s\n", prefix,
-                  runStage.c_str());
+    std::snprintf(line, sizeof line, "%sError: out of memory while %s\n", prefix, runStage.c_str());
     std::fputs(line, stderr);
     removeOpenOutputs();
   }

@@ -19,8 +19,8 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   bool isOpen() const { return in_ != nullptr; }
-  // The next line without its '\n' or "\r\n" (a last line without one included); false at the end of
-  // the file or after a failed read (failed() tells). The view lasts until the next call.
+  // The next line without its '\n' or "\r\n" (a last line without one included); false at the end
+  // of the file or after a failed read (failed() tells). The view lasts until the next call.
   bool next(std::string_view& line);
   bool failed() const { return failed_; }
   // 1 for the first line; the number of the line next() returned last.

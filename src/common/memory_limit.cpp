@@ -84,17 +84,17 @@ std::uint64_t cgroupRoom(const std::string& root) {
     const std::string_view controllers = line.substr(a + 1, b - a - 1);
     const std::string path(line.substr(b + 1));
     if (controllers.empty()) {
-      room = std::min(room, groupRoom(root + "/sys/fs/cgroup", path, "memory.max",
-                                      "memory.current", "inactive_file "));
+      room = std::min(room, groupRoom(root + "/sys/fs/cgroup", path, "memory.max", "memory.current",
+                                      "inactive_file "));
     } else {
       for (std::size_t from = 0; from <= controllers.size();) {
         const std::size_t comma = std::min(controllers.find(',', from), controllers.size());
         const std::string_view name = controllers.substr(from, comma - from);
         from = comma + 1;
         if (name == "memory")
-          room = std::min(room, groupRoom(root + "/sys/fs/cgroup/memory", path,
-                                          "memory.limit_in_bytes", "memory.usage_in_bytes",
-                                          "total_inactive_file "));
+          room = std::min(room,
+                          groupRoom(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
+                                    "memory.usage_in_bytes", "total_inactive_file "));
       }
     }
   }

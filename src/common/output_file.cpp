@@ -143,8 +143,9 @@ std::string outputProblem(const std::string& name) {
   if (stat(name.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return "is a directory";
     if (!S_ISREG(info.st_mode))
-      return access(name.c_str(), W_OK) == 0 ? "" : std::string("cannot be written (") +
-                                                         std::strerror(errno) + ")";
+      return access(name.c_str(), W_OK) == 0
+                 ? ""
+                 : std::string("cannot be written (") + std::strerror(errno) + ")";
   }
   const std::string folder = folderOf(name);
   const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);

@@ -32,7 +32,7 @@ class OutputFile {
 
  private:
   std::string name_;
-  std::string temp_;     // the hidden temporary name, when there is one
+  std::string temp_;      // the hidden temporary name, when there is one
   bool unnamed_ = false;  // the file has no name yet
   int fd_ = -1;
   bool failed_ = false;

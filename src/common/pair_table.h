@@ -17,8 +17,8 @@ struct PairEntry {
 };
 
 struct PairTable {
-  std::vector<PairEntry> entries;      // key order once finalized; arrival order before
-  std::vector<std::size_t> rowStart;   // finalized: row i is [rowStart[i], rowStart[i + 1])
+  std::vector<PairEntry> entries;     // key order once finalized; arrival order before
+  std::vector<std::size_t> rowStart;  // finalized: row i is [rowStart[i], rowStart[i + 1])
 };
 
 // Appends an entry; a later entry of the same key replaces an earlier one at finalizePairs.

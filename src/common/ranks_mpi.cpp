@@ -140,8 +140,8 @@ void leaveTogether() {
 void sendToRoot(const void* data, std::size_t bytes) {
   const char* at = static_cast<const char*>(data);
   for (std::size_t sent = 0; sent < bytes; sent += kPiece)
-    MPI_Send(at + sent, static_cast<int>(std::min(kPiece, bytes - sent)), MPI_BYTE, 0,
-             kScoreTag, MPI_COMM_WORLD);
+    MPI_Send(at + sent, static_cast<int>(std::min(kPiece, bytes - sent)), MPI_BYTE, 0, kScoreTag,
+             MPI_COMM_WORLD);
 }
 
 int awaitSender() {
@@ -157,8 +157,8 @@ int awaitSender() {
 void receiveFrom(int sender, void* data, std::size_t bytes) {
   char* at = static_cast<char*>(data);
   for (std::size_t got = 0; got < bytes; got += kPiece)
-    MPI_Recv(at + got, static_cast<int>(std::min(kPiece, bytes - got)), MPI_BYTE, sender,
-             kScoreTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Recv(at + got, static_cast<int>(std::min(kPiece, bytes - got)), MPI_BYTE, sender, kScoreTag,
+             MPI_COMM_WORLD, MPI_STATUS_IGNORE);
 }
 
 const char* beginStopMessage() {

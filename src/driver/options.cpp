@@ -61,8 +61,20 @@ constexpr const char* kUsageLines[] = {
 
 // Positions in this table identify the options; the order is the one the parser knows.
 enum OptionId {
-  kPrefix, kK, kThreadid, kThresh, kAlpha, kMaxveclen, kScorefile, kClMinPri, kClMinSec,
-  kClMaxPerSp, kHelp, kReadstar, kReverse, kOut
+  kPrefix,
+  kK,
+  kThreadid,
+  kThresh,
+  kAlpha,
+  kMaxveclen,
+  kScorefile,
+  kClMinPri,
+  kClMinSec,
+  kClMaxPerSp,
+  kHelp,
+  kReadstar,
+  kReverse,
+  kOut
 };
 
 const struct option kOptions[] = {
@@ -91,9 +103,7 @@ const struct option kOptions[] = {
 // The integer value of an option's argument as the C library's atoi reads it (the longest
 // leading numeric prefix; none reads as 0), but without wrapping: a number beyond the range of
 // a long long stays at that range's end, so "4294967299" is refused, not taken as 3.
-long long integerArgument(const char* text) {
-  return std::strtoll(text, nullptr, 10);
-}
+long long integerArgument(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 }  // namespace
 
@@ -126,7 +136,9 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
   int id;
   while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) {
     switch (id) {
-      case kPrefix: prefix = optarg; break;
+      case kPrefix:
+        prefix = optarg;
+        break;
       case kK: {
         const long long value = integerArgument(optarg);
         if (value < 3 || value > 99) refuse("K should be between 3 and 100B");
@@ -155,7 +167,9 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         maxveclen = static_cast<int>(value);
         break;
       }
-      case kScorefile: scoreFile = optarg; break;
+      case kScorefile:
+        scoreFile = optarg;
+        break;
       case kClMinPri:
         clMinPriThresh = std::atof(optarg);
         if (!(clMinPriThresh > 0.0 && clMinPriThresh <= 1.0))
@@ -175,10 +189,17 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         clMaxPerSp = static_cast<int>(value);
         break;
       }
-      case kHelp: refuse("");
-      case kReadstar: readStar = true; break;
-      case kReverse: reverse = true; break;
-      case kOut: outFile = optarg; break;
+      case kHelp:
+        refuse("");
+      case kReadstar:
+        readStar = true;
+        break;
+      case kReverse:
+        reverse = true;
+        break;
+      case kOut:
+        outFile = optarg;
+        break;
       default:  // the parser has already named the unknown, ambiguous or incomplete option
         refuse("");
     }
@@ -192,8 +213,8 @@ void printSummary(int K, double thresh, double alpha, int maxveclen, double clMi
                   const std::string& descFile, const std::string& scoreFile, bool readStar,
                   bool reverse, const std::string& outFile, int threadCount) {
   std::cerr << "\033[1;36mCommand line summary\033[0m: \n"
-            << "\n\033[1;36mK \033[0m: " << K
-            << "\n\033[1;36mconvergence_thresh\033[0m: " << thresh << "% "
+            << "\n\033[1;36mK \033[0m: " << K << "\n\033[1;36mconvergence_thresh\033[0m: " << thresh
+            << "% "
             << "\n\033[1;36malpha\033[0m: " << alpha
             << "\n\033[1;36mdoPruning\033[0m: " << (maxveclen > 0 ? "true" : "false")
             << "\n\033[1;36mprune_vec_size\033[0m: " << maxveclen

@@ -22,8 +22,8 @@ int runWorker() {
   unpackWork(awaitDealtWork(), work);
   setRunStage("computing the match scores");
   PairTable none;  // the scores go to rank 0
-  computeMatchScores(work.settings, work.spList, work.idList, work.workList,
-                     work.blastscoreList, none);
+  computeMatchScores(work.settings, work.spList, work.idList, work.workList, work.blastscoreList,
+                     none);
   return 0;
 }
 }  // namespace

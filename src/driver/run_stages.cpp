@@ -28,7 +28,8 @@ constexpr const char* kNonReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 constexpr const char* kReverseBanner =
-    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+    "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite "
+    "reverse!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 
 void checkOutput(const std::string& file) {
   const std::string problem = outputProblem(file);
@@ -37,12 +38,12 @@ void checkOutput(const std::string& file) {
 }  // namespace
 
 void readRunOptions(int argc, char** argv, RunOptions& o) {
-  getoptions(argc, argv, o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh,
-             o.clMinSecThresh, o.clMaxPerSp, o.strategy, o.prefix, o.descFile, o.scoreFile,
-             o.readStar, o.reverse, o.outFile, o.threadCount);
+  getoptions(argc, argv, o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
+             o.clMaxPerSp, o.strategy, o.prefix, o.descFile, o.scoreFile, o.readStar, o.reverse,
+             o.outFile, o.threadCount);
   printSummary(o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
-               o.clMaxPerSp, o.strategy, o.descFile, o.scoreFile, o.readStar, o.reverse,
-               o.outFile, o.threadCount);
+               o.clMaxPerSp, o.strategy, o.descFile, o.scoreFile, o.readStar, o.reverse, o.outFile,
+               o.threadCount);
 }
 
 // The prefix is not bounded, so the name is not formed in a fixed buffer.
@@ -104,8 +105,7 @@ void buildWork(RunState& state) {
   buildWorkList(state.spList, state.intxns, state.idx2sp, state.workList, state.numberTable,
                 state.adjTables);
   DEBUGP(102);
-  WriteDynamicData(state.spList, state.idList, state.workList, state.numberTable,
-                   state.adjTables);
+  WriteDynamicData(state.spList, state.idList, state.workList, state.numberTable, state.adjTables);
   writeOut(kAdjusting);
   DEBUGP(103);
 }
@@ -149,8 +149,8 @@ void writeScores(RunState& state) {
 void readScores(RunState& state) {
   DEBUGP(2);
   setRunStage("reading the match-score file");
-  readMatchScoreFile(state.options.scoreFile, state.idList, state.id2idx,
-                     state.options.threadCount, state.matchScores);
+  readMatchScoreFile(state.options.scoreFile, state.idList, state.id2idx, state.options.threadCount,
+                     state.matchScores);
 }
 
 void obtainScores(RunState& state) {
@@ -168,15 +168,13 @@ void clusterScores(RunState& state) {
   if (o.reverse) {
     std::cerr << kReverseBanner;
     Str2Int clusterResult;
-    doKpartiteMatchingStartWithStar_re(state.matchScores, state.idList, state.id2idx,
-                                       state.idx2sp, state.spList, o.clMinPriThresh,
-                                       o.clMinSecThresh, o.clMaxPerSp, clusterResult,
-                                       o.readStar, o.outFile);
+    doKpartiteMatchingStartWithStar_re(state.matchScores, state.idList, state.id2idx, state.idx2sp,
+                                       state.spList, o.clMinPriThresh, o.clMinSecThresh,
+                                       o.clMaxPerSp, clusterResult, o.readStar, o.outFile);
   } else {
     std::cerr << kNonReverseBanner;
-    doKpartiteMatchingStartWithStar_nore(state.matchScores, state.idList, state.id2idx,
-                                         state.idx2sp, state.spList, o.clMinPriThresh,
-                                         o.clMinSecThresh, o.clMaxPerSp, o.threadCount,
-                                         o.readStar, o.outFile);
+    doKpartiteMatchingStartWithStar_nore(
+        state.matchScores, state.idList, state.id2idx, state.idx2sp, state.spList, o.clMinPriThresh,
+        o.clMinSecThresh, o.clMaxPerSp, o.threadCount, o.readStar, o.outFile);
   }
 }

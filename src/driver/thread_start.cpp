@@ -40,6 +40,6 @@ void checkThreadsStart(int count) {
   pthread_mutex_unlock(&gate.lock);
   for (pthread_t thread : started) pthread_join(thread, nullptr);
   if (error != 0)
-    failRun("Error: cannot start " + std::to_string(count) + " threads (" +
-            std::strerror(error) + "); give a smaller --threadid\n");
+    failRun("Error: cannot start " + std::to_string(count) + " threads (" + std::strerror(error) +
+            "); give a smaller --threadid\n");
 }

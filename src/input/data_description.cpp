@@ -49,8 +49,8 @@ Description readDescription(const std::string& descFile, VecStr& spList) {
   std::string_view name;
   for (long k = 0; k < count; ++k) {
     if (!tokens.next(name))
-      failInput(descFile, "the species count is " + countText + " but only " +
-                              std::to_string(k) + " species names follow");
+      failInput(descFile, "the species count is " + countText + " but only " + std::to_string(k) +
+                              " species names follow");
     spList.emplace_back(name);
   }
   std::sort(spList.begin(), spList.end());
@@ -93,8 +93,8 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
   for (int j = 0; j < n; ++j) {
     for (int l = j; l < n; ++l) {
       const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
-      readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl],
-                          nodes, blastScores);
+      readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl], nodes,
+                          blastScores);
       writeOut("Finished : " + std::to_string(counter) + " | Total : " + std::to_string(total));
       std::fflush(stdout);
       backspace(kProgressErase);

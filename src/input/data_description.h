@@ -16,8 +16,7 @@
 // pair (the last read wins), in key order; `nodes` gets every identifier. Stops the run on an
 // unusable description, network or similarity line.
 void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
-                                    NodeRegistry& nodes, PairTable& blastScores,
-                                    PairTable& intxns);
+                                    NodeRegistry& nodes, PairTable& blastScores, PairTable& intxns);
 
 // Names-only loading (match scores come from a file): `spList` and the identifiers only.
 void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);

@@ -7,9 +7,12 @@ int readIntxnFile(const std::string& file, const std::string& species, NodeRegis
                   PairTable& intxns) {
   std::string text;
   switch (inputFileAt(file)) {
-    case InputFile::missing: failInput(file, "cannot open the network file");
-    case InputFile::notRegular: failInput(file, kNotRegularFile);
-    case InputFile::regular: break;
+    case InputFile::missing:
+      failInput(file, "cannot open the network file");
+    case InputFile::notRegular:
+      failInput(file, kNotRegularFile);
+    case InputFile::regular:
+      break;
   }
   if (!readWholeFile(file, text)) failInput(file, kUnreadableFile);
   TokenScanner tokens{text};

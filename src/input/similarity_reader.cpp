@@ -15,9 +15,12 @@ int readSimilarity(const std::string& file, const std::string& species1,
                    const std::string& species2, NodeRegistry& nodes, PairTable* scores) {
   // A missing similarity file contributes nothing; anything else at its path must be readable.
   switch (inputFileAt(file)) {
-    case InputFile::missing: return 0;
-    case InputFile::notRegular: failInput(file, kNotRegularFile);
-    case InputFile::regular: break;
+    case InputFile::missing:
+      return 0;
+    case InputFile::notRegular:
+      failInput(file, kNotRegularFile);
+    case InputFile::regular:
+      break;
   }
   LineReader in(file);
   if (!in.isOpen()) failInput(file, kUnreadableFile);
@@ -29,8 +32,7 @@ int readSimilarity(const std::string& file, const std::string& species1,
     std::string_view id1, id2, scoreText;
     if (!fields.next(id1)) continue;  // blank line
     if (!fields.next(id2) || !fields.next(scoreText))
-      failInput(file, "line " + std::to_string(lineNo) +
-                          ": expected two identifiers and a score");
+      failInput(file, "line " + std::to_string(lineNo) + ": expected two identifiers and a score");
     double score = 0.0;
     if (!parseReal(scoreText, score))
       failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +

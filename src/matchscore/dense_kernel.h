@@ -35,7 +35,7 @@
 // M - 1), term s of each of them follows term s of the row before, one slot a term.
 struct DenseTerms {
   std::size_t groups = 0;
-  bool far = false;                    // the panels read are larger than a core's cache
+  bool far = false;  // the panels read are larger than a core's cache
   const unsigned* length = nullptr;
   const std::size_t* start = nullptr;  // group g's first slot
   const int* idx = nullptr;            // storage position of the row to add, times 8
@@ -43,11 +43,11 @@ struct DenseTerms {
 };
 
 struct DenseLayout {
-  int group = 1;                   // rows of a lockstep group (the kernel's G)
-  std::size_t xPanels = 0;         // column panels of Y
-  std::size_t xPanelStride = 0;    // doubles per Y panel: padded N2 * 8
-  std::size_t bxPanels = 0;        // row panels of Z
-  std::size_t bxPanelStride = 0;   // doubles per Z panel: padded N1 * 8
+  int group = 1;                  // rows of a lockstep group (the kernel's G)
+  std::size_t xPanels = 0;        // column panels of Y
+  std::size_t xPanelStride = 0;   // doubles per Y panel: padded N2 * 8
+  std::size_t bxPanels = 0;       // row panels of Z
+  std::size_t bxPanelStride = 0;  // doubles per Z panel: padded N1 * 8
 
   DenseTerms b;  // phase one: the rows of B, over the storage rows of Y
   DenseTerms a;  // phase two: the rows of A (the columns of X), over the storage columns of Z
@@ -58,11 +58,11 @@ struct DenseLayout {
   // add hVal to the entry of storage column hKey / 8, row 8q + hKey % 8.
   const std::size_t* hStart = nullptr;
   const int* hKey = nullptr;
-  const double* hVal = nullptr;    // (1 - alpha) * H(r, c), formed once
+  const double* hVal = nullptr;  // (1 - alpha) * H(r, c), formed once
 
   double alpha = 0.0;
-  double* X = nullptr;             // the Y (or final X) panels
-  double* BX = nullptr;            // the Z panels
+  double* X = nullptr;   // the Y (or final X) panels
+  double* BX = nullptr;  // the Z panels
 };
 
 namespace dense_kernels {

@@ -6,6 +6,6 @@ void dense_kernels::phaseOneAvx2(const DenseLayout& layout, std::size_t p) {
 }
 
 unsigned long long dense_kernels::phaseTwoAvx2(const DenseLayout& layout, std::size_t q,
-                                             bool weighNext) {
+                                               bool weighNext) {
   return phaseTwo<dense_kernels::kAvx2Group>(layout, q, weighNext);
 }

@@ -6,6 +6,6 @@ void dense_kernels::phaseOneAvx512(const DenseLayout& layout, std::size_t p) {
 }
 
 unsigned long long dense_kernels::phaseTwoAvx512(const DenseLayout& layout, std::size_t q,
-                                             bool weighNext) {
+                                                 bool weighNext) {
   return phaseTwo<dense_kernels::kAvx512Group>(layout, q, weighNext);
 }

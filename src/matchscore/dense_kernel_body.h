@@ -117,10 +117,9 @@ TANDREL_INLINE void transposeStore<4>(const Pack* a, double* dst) {
     const Native t1 = __builtin_shufflevector(a[0].part[m], a[1].part[m], 1, 5, 3, 7);
     const Native t2 = __builtin_shufflevector(a[2].part[m], a[3].part[m], 0, 4, 2, 6);
     const Native t3 = __builtin_shufflevector(a[2].part[m], a[3].part[m], 1, 5, 3, 7);
-    const Native out[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
-                           __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
-                           __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
-                           __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+    const Native out[4] = {
+        __builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+        __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
     for (int l = 0; l < 4; ++l) __builtin_memcpy(dst + 8 * (4 * m + l), &out[l], sizeof out[l]);
   }
 }

@@ -6,6 +6,6 @@ void dense_kernels::phaseOnePortable(const DenseLayout& layout, std::size_t p) {
 }
 
 unsigned long long dense_kernels::phaseTwoPortable(const DenseLayout& layout, std::size_t q,
-                                             bool weighNext) {
+                                                   bool weighNext) {
   return phaseTwo<dense_kernels::kPortableGroup>(layout, q, weighNext);
 }

@@ -15,9 +15,12 @@ std::size_t roundUp8(std::size_t n) { return (n + 7) / 8 * 8; }
 
 int groupOf(DenseKernel kernel) {
   switch (kernel) {
-    case DenseKernel::avx512: return dense_kernels::kAvx512Group;
-    case DenseKernel::avx2: return dense_kernels::kAvx2Group;
-    case DenseKernel::portable: break;
+    case DenseKernel::avx512:
+      return dense_kernels::kAvx512Group;
+    case DenseKernel::avx2:
+      return dense_kernels::kAvx2Group;
+    case DenseKernel::portable:
+      break;
   }
   return dense_kernels::kPortableGroup;
 }
@@ -132,19 +135,24 @@ DenseKernel fastestDenseKernel() {
 bool denseKernelRuns(DenseKernel kernel) {
   __builtin_cpu_init();
   switch (kernel) {
-    case DenseKernel::avx512: return __builtin_cpu_supports("avx512f");
+    case DenseKernel::avx512:
+      return __builtin_cpu_supports("avx512f");
     case DenseKernel::avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case DenseKernel::portable: break;
+    case DenseKernel::portable:
+      break;
   }
   return true;
 }
 
 const char* denseKernelName(DenseKernel kernel) {
   switch (kernel) {
-    case DenseKernel::avx512: return "avx512";
-    case DenseKernel::avx2: return "avx2";
-    case DenseKernel::portable: break;
+    case DenseKernel::avx512:
+      return "avx512";
+    case DenseKernel::avx2:
+      return "avx2";
+    case DenseKernel::portable:
+      break;
   }
   return "portable";
 }
@@ -250,18 +258,24 @@ void loadIterate(const double* X, DenseStep& step) {
 
 void runPhaseOne(const DenseStep& step, std::size_t panel) {
   switch (step.kernel) {
-    case DenseKernel::avx512: return dense_kernels::phaseOneAvx512(step.layout, panel);
-    case DenseKernel::avx2: return dense_kernels::phaseOneAvx2(step.layout, panel);
-    case DenseKernel::portable: break;
+    case DenseKernel::avx512:
+      return dense_kernels::phaseOneAvx512(step.layout, panel);
+    case DenseKernel::avx2:
+      return dense_kernels::phaseOneAvx2(step.layout, panel);
+    case DenseKernel::portable:
+      break;
   }
   dense_kernels::phaseOnePortable(step.layout, panel);
 }
 
 unsigned long long runPhaseTwo(const DenseStep& step, std::size_t panel, bool lastStep) {
   switch (step.kernel) {
-    case DenseKernel::avx512: return dense_kernels::phaseTwoAvx512(step.layout, panel, !lastStep);
-    case DenseKernel::avx2: return dense_kernels::phaseTwoAvx2(step.layout, panel, !lastStep);
-    case DenseKernel::portable: break;
+    case DenseKernel::avx512:
+      return dense_kernels::phaseTwoAvx512(step.layout, panel, !lastStep);
+    case DenseKernel::avx2:
+      return dense_kernels::phaseTwoAvx2(step.layout, panel, !lastStep);
+    case DenseKernel::portable:
+      break;
   }
   return dense_kernels::phaseTwoPortable(step.layout, panel, !lastStep);
 }

@@ -65,8 +65,7 @@ std::size_t denseBufferBytes(std::size_t N1, std::size_t N2);
 // the task, and maps both panel buffers, zeroed. Throws std::bad_alloc when the buffers cannot
 // be mapped.
 void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
-                   const arma::SpMat<double>& H, double alpha, DenseKernel kernel,
-                   DenseStep& step);
+                   const arma::SpMat<double>& H, double alpha, DenseKernel kernel, DenseStep& step);
 
 // Puts the iterate X (N2 x N1), sparse or column-major, into the panels of a freshly planned
 // step, ready for a step.
@@ -83,6 +82,6 @@ void runPhaseOne(const DenseStep& step, std::size_t panel);
 // the panels ready for exportIterate instead of for another step.
 unsigned long long runPhaseTwo(const DenseStep& step, std::size_t panel, bool lastStep);
 
-// After a last step: writes the iterate column-major (entry (r, c) at c * N2 + r) into the B * X buffer, moves
-// that buffer to `out` and releases everything else of the step.
+// After a last step: writes the iterate column-major (entry (r, c) at c * N2 + r) into the B * X
+// buffer, moves that buffer to `out` and releases everything else of the step.
 void exportIterate(DenseStep& step, BigBuffer& out);

@@ -94,8 +94,8 @@ std::vector<int> tasksOfRank(int tasks, int rank, int ranks) {
   return mine;
 }
 
-std::string packWork(const IterationSettings& settings, const VecStr& spList,
-                     const VecStr& idList, const std::vector<worklist>& workList,
+std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
+                     const std::vector<worklist>& workList,
                      const std::vector<blastscore>& blastscoreList) {
   std::string bytes;
   Packer out(bytes);

@@ -35,8 +35,8 @@ struct DealtWork {
 // rank chooses for its own machine; the kernels give the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
 // species and identifier lists, the work list and the prior records.
-std::string packWork(const IterationSettings& settings, const VecStr& spList,
-                     const VecStr& idList, const std::vector<worklist>& workList,
+std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
+                     const std::vector<worklist>& workList,
                      const std::vector<blastscore>& blastscoreList);
 
 // Fills `work` from bytes packWork made.

@@ -166,14 +166,14 @@ class IdIndex {
     slots_.assign(size, Slot{std::string_view(), -1});
     mask_ = size - 1;
     for (const auto& [id, index] : id2idx) {
-      std::size_t at = std::hash<std::string_view>{}(id) & mask_;
+      std::size_t at = std::hash<std::string_view>{}(id)&mask_;
       while (slots_[at].index >= 0) at = (at + 1) & mask_;
       slots_[at] = Slot{id, index};
     }
   }
   // The dense index of `id`, or -1 when it is unknown.
   int find(std::string_view id) const {
-    for (std::size_t at = std::hash<std::string_view>{}(id) & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = std::hash<std::string_view>{}(id)&mask_;; at = (at + 1) & mask_) {
       const Slot& s = slots_[at];
       if (s.index < 0 || s.id == id) return s.index;
     }
@@ -534,17 +534,15 @@ void readMatchScoreFile(const std::string& file, const VecStr& idList, const Str
   if (fd < 0)
     failRun("Error: " + file + ": cannot be opened (" + std::strerror(errno) + ")\n" + kNotExist);
   // Closed however the reading ends (a stop handler may unwind past it).
-  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) {
-    ::close(*f);
-  });
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
+                                                                [](const int* f) { ::close(*f); });
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   // A pipe is read as a stream; a directory (or any other kind of file) is no score file.
   if (!regular && !S_ISFIFO(st.st_mode)) failInput(file, kNotRegularFile);
   char first = 0;
   const ssize_t got = regular ? ::pread(fd, &first, 1, 0) : ::read(fd, &first, 1);
-  if (got != 1)
-    failRun("Error: " + file + ": the file is empty\n" + kEmpty);
+  if (got != 1) failRun("Error: " + file + ": the file is empty\n" + kEmpty);
   if (first == ' ' || first == '\t')
     failRun("Error: " + file + ": the file begins with a blank or a tab\n" + kEmpty);
 

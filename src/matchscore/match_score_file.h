@@ -26,10 +26,10 @@ void writeOutScores(const PairTable& matchScores, const VecStr& idList, const st
 
 // Adds the scores of `file` to matchScores under (smaller, larger) dense index and finalizes
 // it (a later line of the same pair wins). Lines of any length hold "id id score"; tokens after
-// the third are ignored and blank lines are skipped. Stops the run when the file cannot be opened, is empty or begins with
-// a blank or a tab, or when a line lacks a token, has a score that is not a number or names
-// an identifier that `id2idx` does not know (the message names the file and the first such
-// line), or when the file cannot be read to its end.
+// the third are ignored and blank lines are skipped. Stops the run when the file cannot be opened,
+// is empty or begins with a blank or a tab, or when a line lacks a token, has a score that is not a
+// number or names an identifier that `id2idx` does not know (the message names the file and the
+// first such line), or when the file cannot be read to its end.
 //
 // `idList[i]` must be the identifier that id2idx maps to i. A regular file is read twice by
 // `threadCount` threads in pieces of `pieceBytes` bytes: once to count its lines, so that the

@@ -87,18 +87,24 @@ struct Region {
   const bool buildsTable = rankIndex() == 0;
   TaskBoard board;
   std::vector<TaskScores> scores;
-  std::mutex scoreLock;             // guards the two below
-  std::vector<long long> kept;      // scores kept by each finished task, -1 before
-  std::size_t gathered = 0;         // scores of all finished tasks
+  std::mutex scoreLock;         // guards the two below
+  std::vector<long long> kept;  // scores kept by each finished task, -1 before
+  std::size_t gathered = 0;     // scores of all finished tasks
   std::atomic<bool> priorFailed{false};
-  int firstEmptyPrior = -1;         // the first task (in work-list order) whose prior sums to 0
+  int firstEmptyPrior = -1;           // the first task (in work-list order) whose prior sums to 0
   bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
   Region(const IterationSettings& s, const VecStr& sp, const std::vector<worklist>& w,
          const std::vector<blastscore>& b, const std::vector<std::uint64_t>& m,
          std::uint64_t budget)
-      : settings(s), spList(sp), workList(w), blastscoreList(b), taskMemory(m),
-        board(s.threads, budget), scores(w.size()), kept(w.size(), -1) {}
+      : settings(s),
+        spList(sp),
+        workList(w),
+        blastscoreList(b),
+        taskMemory(m),
+        board(s.threads, budget),
+        scores(w.size()),
+        kept(w.size(), -1) {}
 };
 
 void threadMarker(int tid, double flag) {
@@ -220,10 +226,11 @@ std::string maxveclenSuggestion(const Region& region) {
     blockFixed += static_cast<double>(taskScoreBytes(0, static_cast<std::size_t>(task.numNodes1)));
   // A task keeps --maxveclen + 1 scores.
   double perTask = budget / (static_cast<double>(kTableBytesPerScore) *
-                             (region.settings.reverse ? 2.0 : 1.0) * tasks) - 1;
+                             (region.settings.reverse ? 2.0 : 1.0) * tasks) -
+                   1;
   if (tasks > 1)
-    perTask = std::min(perTask,
-                       (budget - largest - blockFixed) / (blockBytesPerScore * (tasks - 1)) - 1);
+    perTask =
+        std::min(perTask, (budget - largest - blockFixed) / (blockBytesPerScore * (tasks - 1)) - 1);
   double unit = 1;
   while (unit * 100 <= perTask) unit *= 10;
   char text[32];
@@ -285,8 +292,8 @@ bool scoresWillFit(Region& region, int t, std::size_t keptNow) {
   char scores[32];
   std::snprintf(scores, sizeof scores, "%.0f", total);
   region.board.stop("Error: the match scores of this family need about " +
-                    formatBytes(static_cast<std::uint64_t>(need)) + " of memory (about " +
-                    scores + " scores), more than the " + formatBytes(budget) + " available" +
+                    formatBytes(static_cast<std::uint64_t>(need)) + " of memory (about " + scores +
+                    " scores), more than the " + formatBytes(budget) + " available" +
                     keepFewerScores(region));
   return false;
 }
@@ -332,9 +339,8 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
       region.board.stop("Error: the match scores gathered so far (" +
                         formatBytes(region.board.scoreBytes()) + ") leave too little of the " +
                         formatBytes(region.board.budget()) +
-                        " of memory available for computing those of " +
-                        pairName(region, task) + " (" + formatBytes(memory) + ")" +
-                        keepFewerScores(region));
+                        " of memory available for computing those of " + pairName(region, task) +
+                        " (" + formatBytes(memory) + ")" + keepFewerScores(region));
     return;
   }
   try {
@@ -476,8 +482,8 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
   for (const worklist& task : workList) {
     const std::uint64_t records =
         between[static_cast<std::size_t>(task.sp1) * species + static_cast<std::size_t>(task.sp2)];
-    const std::uint64_t pairs = static_cast<std::uint64_t>(task.numNodes1) *
-                                static_cast<std::uint64_t>(task.numNodes2);
+    const std::uint64_t pairs =
+        static_cast<std::uint64_t>(task.numNodes1) * static_cast<std::uint64_t>(task.numNodes2);
     std::uint64_t edges = 0;
     for (const VecInt& adj : task.adjList1) edges += adj.size();
     for (const VecInt& adj : task.adjList2) edges += adj.size();
@@ -496,8 +502,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   if (rank == 0) checkTaskSizes(spList, workList);
   const std::vector<int> mine = tasksOfRank(static_cast<int>(workList.size()), rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
-  const std::vector<std::uint64_t> needs =
-      taskMemoryNeeds(workList, blastscoreList, idList.size());
+  const std::vector<std::uint64_t> needs = taskMemoryNeeds(workList, blastscoreList, idList.size());
   // Rank 0 checks its own tasks before it deals, so what it can tell stops every rank at once.
   checkTasksFit(spList, workList, mine, needs, budget);
   if (rank == 0 && ranks > 1)
@@ -510,8 +515,8 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   std::thread collector;
   if (rank == 0 && ranks > 1)
     collector = std::thread(collectWorkerScores, std::ref(region), workList.size() - mine.size());
-#pragma omp parallel num_threads(settings.threads) default(none) \
-    firstprivate(M, nodeCount, ships) shared(region, mine)
+#pragma omp parallel num_threads(settings.threads) default(none) firstprivate(M, nodeCount, ships) \
+    shared(region, mine)
   {
     const int tid = omp_get_thread_num(), team = omp_get_num_threads();  // team may be < T
     PairWorkspace ws;  // private: declared in the region

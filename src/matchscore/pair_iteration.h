@@ -23,10 +23,10 @@ enum class IterateForm {
 };
 
 struct IterationSettings {
-  int K = 20;           // iterations per task
-  double alpha = 0.9;   // weight of the network term
-  int maxveclen = -1;   // scores kept per task (-1: all)
-  int threads = 4;      // the region's thread count
+  int K = 20;            // iterations per task
+  double alpha = 0.9;    // weight of the network term
+  int maxveclen = -1;    // scores kept per task (-1: all)
+  int threads = 4;       // the region's thread count
   bool reverse = false;  // the clustering that follows: the reverse mode needs more memory
   IterateForm form = IterateForm::switchToDense;
   DenseKernel kernel = fastestDenseKernel();

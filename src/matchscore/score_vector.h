@@ -37,8 +37,8 @@ struct ScoreVector {
 // 12 bytes a score; the merge into the match-score table reads it once, front to back.
 struct TaskScores {
   std::vector<std::size_t> colStart;  // N1 + 1 offsets
-  BigBuffer rows;                      // std::uint32_t per score
-  BigBuffer values;                    // double per score
+  BigBuffer rows;                     // std::uint32_t per score
+  BigBuffer values;                   // double per score
   std::size_t count = 0;
 };
 

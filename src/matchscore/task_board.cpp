@@ -41,8 +41,7 @@ void TaskBoard::helpOnce(std::unique_lock<std::mutex>& hold, int preferred) {
     changed_.wait(hold);
 }
 
-unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phase,
-                                       bool lastStep) {
+unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phase, bool lastStep) {
   std::unique_lock<std::mutex> hold(lock_);
   Slot& own = slots_[static_cast<std::size_t>(slot)];
   own.step = &step;

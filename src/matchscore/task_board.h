@@ -63,8 +63,7 @@ class TaskBoard {
   // Takes an open panel, the owner's own first; false when none is open.
   bool takePanel(int preferred, int& slot, std::size_t& panel, Slot& copy);
   // Works the panel taken (the lock is released meanwhile).
-  void workPanel(std::unique_lock<std::mutex>& hold, int slot, std::size_t panel,
-                 const Slot& copy);
+  void workPanel(std::unique_lock<std::mutex>& hold, int slot, std::size_t panel, const Slot& copy);
   // Takes and works one panel, or waits for a change; call with the lock held.
   void helpOnce(std::unique_lock<std::mutex>& hold, int preferred);
 

@@ -20,6 +20,5 @@ arma::SpMat<double> columnNormalized(const VecVecInt& adj);
 // species of the task: both orientations are looked at, so no similarity pair is lost to
 // identifier naming. Records of absolute score 1e-9 or less are left out. pos1 and pos2 are
 // the caller's work arrays, one entry per node of the data, all 0 on entry and on return.
-void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreList,
-                VecInt& pos1, VecInt& pos2, std::vector<matrix>& h0List,
-                arma::SpMat<double>& H);
+void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreList, VecInt& pos1,
+                VecInt& pos2, std::vector<matrix>& h0List, arma::SpMat<double>& H);

@@ -62,10 +62,10 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
     TextSink sink(kWorklistFile);
     for (std::size_t t = 0; t < workList.size(); ++t) {
       const worklist& w = workList[t];
-      sink.text() += std::to_string(t) + ' ' + std::to_string(w.sp1) + ' ' +
-                     std::to_string(w.sp2) + ' ' + std::to_string(w.numNodes1) + ' ' +
-                     std::to_string(w.numNodes2) + ' ' + std::to_string(w.numLinkedNodes1) +
-                     ' ' + std::to_string(w.numLinkedNodes2) + '\n';
+      sink.text() += std::to_string(t) + ' ' + std::to_string(w.sp1) + ' ' + std::to_string(w.sp2) +
+                     ' ' + std::to_string(w.numNodes1) + ' ' + std::to_string(w.numNodes2) + ' ' +
+                     std::to_string(w.numLinkedNodes1) + ' ' + std::to_string(w.numLinkedNodes2) +
+                     '\n';
     }
   }
   {
@@ -75,7 +75,8 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
       sink.text() += std::to_string(numberTable[d]) + '\n';
   }
   writeAdjacency(adjTables.empty() ? VecVecInt() : adjTables[0], matrixFileName(0));
-  for (std::size_t d = 1; d < adjTables.size(); d += 2) writeAdjacency(adjTables[d], matrixFileName(d));
+  for (std::size_t d = 1; d < adjTables.size(); d += 2)
+    writeAdjacency(adjTables[d], matrixFileName(d));
 }
 
 void writematrix(const std::vector<matrix>& entries, const std::string& file) {

@@ -12,8 +12,8 @@ constexpr const char* kForeignNeighbour =
 
 }  // namespace
 
-void countEdgesNodesBySp(const PairTable& intxns, const VecInt& idx2sp, int sp,
-                         int& linkedNodes, int& edges) {
+void countEdgesNodesBySp(const PairTable& intxns, const VecInt& idx2sp, int sp, int& linkedNodes,
+                         int& edges) {
   linkedNodes = 0;
   edges = 0;
   VecBool seen(idx2sp.size(), false);

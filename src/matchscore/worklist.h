@@ -10,26 +10,26 @@
 // One species pair. Local indices number a species' nodes 0, 1, ... in identifier order, so
 // idxList1 and idxList2 (local index -> dense index) are strictly increasing.
 struct worklist {
-  int taskNo = 0;           // position in the work list
-  int sp1 = 0;              // position of the first species in spList
-  int sp2 = 0;              // position of the second species; always greater than sp1
-  int numEdges1 = 0;        // interactions whose first node belongs to the first species
-  int numNodes1 = 0;        // nodes of the first species (N1), with or without interactions
+  int taskNo = 0;     // position in the work list
+  int sp1 = 0;        // position of the first species in spList
+  int sp2 = 0;        // position of the second species; always greater than sp1
+  int numEdges1 = 0;  // interactions whose first node belongs to the first species
+  int numNodes1 = 0;  // nodes of the first species (N1), with or without interactions
   int numEdges2 = 0;
   int numNodes2 = 0;        // N2
   int numLinkedNodes1 = 0;  // distinct nodes met in the interactions counted in numEdges1
   int numLinkedNodes2 = 0;
-  VecInt idxList1;          // local index -> dense index, first species
+  VecInt idxList1;  // local index -> dense index, first species
   VecInt idxList2;
-  VecVecInt adjList1;       // local index -> local indices of its neighbours
+  VecVecInt adjList1;  // local index -> local indices of its neighbours
   VecVecInt adjList2;
 };
 
 // Counts, for species `sp` (a node belongs to it when idx2sp names that position), the
 // interactions whose first node belongs to it and the distinct nodes met in them. Both counts
 // are set to 0 first. `intxns` is keyed by dense indices, smaller first, in key order.
-void countEdgesNodesBySp(const PairTable& intxns, const VecInt& idx2sp, int sp,
-                         int& linkedNodes, int& edges);
+void countEdgesNodesBySp(const PairTable& intxns, const VecInt& idx2sp, int sp, int& linkedNodes,
+                         int& edges);
 
 // Fills `nodeList` with the dense indices of species `sp` in identifier order (local index ->
 // dense index) and `adjList` with every node's neighbours as local indices, in the key order

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "common/fail.h"
-#include "common/text_file.h"
 #include "common/line_reader.h"
+#include "common/text_file.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ void compact(std::vector<Hit>& pairs, std::size_t& repeats) {
   }
   pairs.resize(kept);
 }
-
 
 }  // namespace
 

@@ -15,10 +15,10 @@ TEST(BigBuffer, MapsZeroedMemoryAndGivesItBackInPieces) {
   double* d = b.as<double>();
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(d[i], 0.0);
   for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<double>(i);
-  b.releaseFront(kMiB + 100);          // the first whole MiB goes back
+  b.releaseFront(kMiB + 100);  // the first whole MiB goes back
   EXPECT_EQ(d[n - 1], static_cast<double>(n - 1));
   EXPECT_EQ(d[kMiB / sizeof(double)], static_cast<double>(kMiB / sizeof(double)));
-  b.shrink(2 * kMiB + 8);              // keeps the first 2 MiB and one double
+  b.shrink(2 * kMiB + 8);  // keeps the first 2 MiB and one double
   EXPECT_EQ(b.bytes(), 2 * kMiB + 8);
   EXPECT_EQ(d[2 * kMiB / sizeof(double)], static_cast<double>(2 * kMiB / sizeof(double)));
   BigBuffer moved(std::move(b));

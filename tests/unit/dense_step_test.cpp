@@ -116,9 +116,9 @@ TEST(DenseStep, EveryKernelGivesThePlainSumsByteForByte) {
   };
   // Sizes below, at and past the panel width and the lockstep groups, and panels too large for
   // a core's cache (read with look-ahead) in either phase.
-  for (const Case& c : {Case{1, 1, 0.9}, Case{7, 13, 0.9}, Case{8, 8, 0.5}, Case{40, 33, 0.9},
-                        Case{70, 129, 1.0}, Case{65, 20, 0.0}, Case{9, 12300, 0.9},
-                        Case{12300, 10, 0.9}}) {
+  for (const Case& c :
+       {Case{1, 1, 0.9}, Case{7, 13, 0.9}, Case{8, 8, 0.5}, Case{40, 33, 0.9}, Case{70, 129, 1.0},
+        Case{65, 20, 0.0}, Case{9, 12300, 0.9}, Case{12300, 10, 0.9}}) {
     const Pair p = randomPair(c.N1, c.N2, static_cast<unsigned>(c.N1 * 131 + c.N2));
     std::vector<double> plain(c.N1 * c.N2);
     for (arma::uword col = 0; col < p.H.n_cols; ++col)

@@ -73,16 +73,20 @@ const std::string kFront =
     "spList_order=>>spName: B\nspList2_order=>>spName: B\tNode number: 2\n"
     "spList_order=>>spName: C\nspList2_order=>>spName: C\tNode number: 2\n";
 
-const std::string kStarsA = "10 10 10 0 0 0 0 \n"
-                            "a1 0.85\n" + branch({"b1", "b2"}) + branch({"c1", "c2"}) +
-                            "a2 0.8\n" + branch({"b2", "b1"}) + branch({"c2", "c1"}) +
-                            "a3 0.15\n" + branch({"b2"}) + branch({});
-const std::string kStarsB = "0 0 2 0 0 0 0 \n"
-                            "b1 0.8\n" + branch({"a1", "a2"}) + branch({"c1"}) +
-                            "b2 0.725\n" + branch({"a2", "a1", "a3"}) + branch({"c2"});
-const std::string kStarsC = "0 0 2 0 0 0 0 \n"
-                            "c1 0.75\n" + branch({"a1", "a2"}) + branch({"b1"}) +
-                            "c2 0.675\n" + branch({"a2", "a1"}) + branch({"b2"});
+const std::string kStarsA =
+    "10 10 10 0 0 0 0 \n"
+    "a1 0.85\n" +
+    branch({"b1", "b2"}) + branch({"c1", "c2"}) + "a2 0.8\n" + branch({"b2", "b1"}) +
+    branch({"c2", "c1"}) + "a3 0.15\n" + branch({"b2"}) + branch({});
+const std::string kStarsB =
+    "0 0 2 0 0 0 0 \n"
+    "b1 0.8\n" +
+    branch({"a1", "a2"}) + branch({"c1"}) + "b2 0.725\n" + branch({"a2", "a1", "a3"}) +
+    branch({"c2"});
+const std::string kStarsC =
+    "0 0 2 0 0 0 0 \n"
+    "c1 0.75\n" +
+    branch({"a1", "a2"}) + branch({"b1"}) + "c2 0.675\n" + branch({"a2", "a1"}) + branch({"b2"});
 
 // Acceptance and regrouping of A, identical whether A's stars were built or loaded.
 const std::string kAcceptA =
@@ -131,30 +135,34 @@ TEST(ReverseDriver, BuildsThenReloadsToTheSameClusters) {
   EXPECT_EQ(built.out,
             "a1 b1 0.9\na1 b2 0.5\na1 c1 0.8\na1 c2 0.4\n"
             "a2 b1 0.45\na2 b2 0.85\na2 c1 0.35\na2 c2 0.75\n"
-            "a3 b1 0.02\na3 b2 0.3\na3 c1 0\na3 c2 0\n" + kClusters +
-            "b1 a1 0.9\nb1 a2 0.45\nb1 a3 0.02\nb1 c1 0.7\nb1 c2 0\n"
-            "b2 a1 0.5\nb2 a2 0.85\nb2 a3 0.3\nb2 c1 0\nb2 c2 0.6\n"
-            "c1 a1 0.8\nc1 a2 0.35\nc1 a3 0\nc1 b1 0.7\nc1 b2 0\n"
-            "c2 a1 0.4\nc2 a2 0.75\nc2 a3 0\nc2 b1 0\nc2 b2 0.6\n");
+            "a3 b1 0.02\na3 b2 0.3\na3 c1 0\na3 c2 0\n" +
+                kClusters +
+                "b1 a1 0.9\nb1 a2 0.45\nb1 a3 0.02\nb1 c1 0.7\nb1 c2 0\n"
+                "b2 a1 0.5\nb2 a2 0.85\nb2 a3 0.3\nb2 c1 0\nb2 c2 0.6\n"
+                "c1 a1 0.8\nc1 a2 0.35\nc1 a3 0\nc1 b1 0.7\nc1 b2 0\n"
+                "c2 a1 0.4\nc2 a2 0.75\nc2 a3 0\nc2 b1 0\nc2 b2 0.6\n");
   EXPECT_EQ(built.err,
             kFront +
-            "A as center...\n"
-            "The star file,stars_A.txt is not exist!!\nExport new star file: stars_A.txt\n"
-            "Candidate gap threshold met at candidate 1 sp:0\n"
-            "Sorting stars...\n"
-            "Stars sorted. There are 3 stars.\nThe biggest weight is 0.85. The middle weight is 0.8\n" +
-            kAcceptA +
-            "B as center...\n"
-            "The star file,stars_B.txt is not exist!!\nExport new star file: stars_B.txt\n"
-            "Candidate gap threshold met at candidate 2 sp:0\n"
-            "Sorting stars...\n"
-            "Stars sorted. There are 2 stars.\nThe biggest weight is 0.8. The middle weight is 0.725\n" +
-            kAcceptNone +
-            "C as center...\n"
-            "The star file,stars_C.txt is not exist!!\nExport new star file: stars_C.txt\n"
-            "Sorting stars...\n"
-            "Stars sorted. There are 2 stars.\nThe biggest weight is 0.75. The middle weight is 0.675\n" +
-            kAcceptNone);
+                "A as center...\n"
+                "The star file,stars_A.txt is not exist!!\nExport new star file: stars_A.txt\n"
+                "Candidate gap threshold met at candidate 1 sp:0\n"
+                "Sorting stars...\n"
+                "Stars sorted. There are 3 stars.\nThe biggest weight is 0.85. The middle weight "
+                "is 0.8\n" +
+                kAcceptA +
+                "B as center...\n"
+                "The star file,stars_B.txt is not exist!!\nExport new star file: stars_B.txt\n"
+                "Candidate gap threshold met at candidate 2 sp:0\n"
+                "Sorting stars...\n"
+                "Stars sorted. There are 2 stars.\nThe biggest weight is 0.8. The middle weight is "
+                "0.725\n" +
+                kAcceptNone +
+                "C as center...\n"
+                "The star file,stars_C.txt is not exist!!\nExport new star file: stars_C.txt\n"
+                "Sorting stars...\n"
+                "Stars sorted. There are 2 stars.\nThe biggest weight is 0.75. The middle weight "
+                "is 0.675\n" +
+                kAcceptNone);
 
   // Second run: every star file is loaded, the reverse candidates rebuilt from the loaded
   // stars, nothing scanned; the cluster file comes out the same and the star files stay.
@@ -180,8 +188,8 @@ TEST(ReverseDriver, WeightStopEndsTheSpecies) {
   const VecInt idx2sp = {0, 0, 0, 1, 1, 1};
   writeFile(dir, "stars_A.txt",
             "10 10 10 0 0 0 \n"
-            "a1 1\n" + branch({"b1"}) + "a2 0.5\n" + branch({"b2"}) + "a3 0.04\n" +
-                branch({"b3"}));
+            "a1 1\n" +
+                branch({"b1"}) + "a2 0.5\n" + branch({"b2"}) + "a3 0.04\n" + branch({"b3"}));
   writeFile(dir, "stars_B.txt", "0 0 0 10 10 10 \n");
   PairTable scores;
   finalizePairs(scores, 6);
@@ -210,8 +218,8 @@ TEST(ReverseDriverDeathTest, LoadedStarNamingUnknownIdentifierStops) {
       {
         if (chdir(dir.c_str()) != 0) std::_Exit(3);
         Str2Int result;
-        doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1,
-                                           0.8, 5, result, true, "clusters.txt");
+        doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1, 0.8,
+                                           5, result, true, "clusters.txt");
         std::_Exit(0);
       },
       ExitedWithCode(1), testing::AllOf(HasSubstr("stars_A.txt"), HasSubstr("zz9")));
@@ -228,8 +236,8 @@ TEST(ReverseDriverDeathTest, StarFileThatCannotBeWrittenStops) {
       {
         if (chdir(dir.c_str()) != 0) std::_Exit(3);
         Str2Int result;
-        doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1,
-                                           0.8, 5, result, false, "clusters.txt");
+        doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1, 0.8,
+                                           5, result, false, "clusters.txt");
         std::_Exit(0);
       },
       ExitedWithCode(1), HasSubstr("Error opening file: stars_A.txt\n"));

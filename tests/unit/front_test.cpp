@@ -26,7 +26,7 @@ TEST(ClusteringFront, NonReverseStateAndMessages) {
   const Console c =
       captureConsole([&] { start_clustering(kIds, kIdx2sp, kSpecies, out, false, state); });
   EXPECT_THAT(c.out, MatchesRegex("7\n0 0\n1 1\n2 0\n3 1\n4 0\n5 1\n6 2\n"
-                                 "First sort [0-9]+\\.[0-9]{6} seconds\n"));
+                                  "First sort [0-9]+\\.[0-9]{6} seconds\n"));
   EXPECT_EQ(c.err,
             "7\n"
             "Protein list for species generated\n"
@@ -52,8 +52,8 @@ TEST(ClusteringFront, ReverseMessagesAndNoPositions) {
       [&] { start_clustering(kIds, kIdx2sp, kSpecies, dir + "/c.txt", true, state); });
   EXPECT_EQ(c.out, "");
   EXPECT_THAT(c.err, testing::StartsWith("idSize:7\nsp2idList :3\n"
-                                        "Protein list for species generated\nsp2idList :3\n"
-                                        "spList_order=>>spName: A\n"));
+                                         "Protein list for species generated\nsp2idList :3\n"
+                                         "spList_order=>>spName: A\n"));
   EXPECT_TRUE(state.position.empty());
   close_cluster_file(state.clusterFile);
 }
@@ -100,9 +100,10 @@ TEST(ClusteringFront, LoadStopsOnUnknownIdentifier) {
         load_cached_stars(file, 1, id2idx, ranks, stars);
       },
       ExitedWithCode(1),
-      HasSubstr("Loading cached stars (sorted) from " + file + "\nLoading ranks\n"
-                "Loading the 1th star.\nError: " + file +
-                ": identifier 'zz' is not in the current data\n"));
+      HasSubstr("Loading cached stars (sorted) from " + file +
+                "\nLoading ranks\n"
+                "Loading the 1th star.\nError: " +
+                file + ": identifier 'zz' is not in the current data\n"));
 }
 
 TEST(ClusteringFront, SortKeepsBuildingOrderOfEqualWeightsAndReports) {

@@ -60,15 +60,15 @@ std::vector<leaderboard> run(const Family& f, int threads, Console* console = nu
 TEST(GammaSearch, TaskOrderBothOrientationsAndRanking) {
   Family f;
   const std::vector<leaderboard> boards = run(f, 2);
-  const char* names[6][2] = {{"P", "Q"}, {"P", "R"}, {"Q", "P"}, {"Q", "R"}, {"R", "P"}, {"R", "Q"}};
+  const char* names[6][2] = {{"P", "Q"}, {"P", "R"}, {"Q", "P"},
+                             {"Q", "R"}, {"R", "P"}, {"R", "Q"}};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(boards[static_cast<std::size_t>(k)].first, names[k][0]);
     EXPECT_EQ(boards[static_cast<std::size_t>(k)].second, names[k][1]);
   }
   // (P, Q): p0 ranks q8 (0.7) before q3 (0.5); p1 gets the entry stored as (q0, p1).
   ASSERT_EQ(boards[0].lists.size(), 2u);
-  EXPECT_EQ(lines(boards[0].lists[0].answers),
-            lines({{0.7 - 8 * 1e-20, 8}, {0.5 - 3 * 1e-20, 3}}));
+  EXPECT_EQ(lines(boards[0].lists[0].answers), lines({{0.7 - 8 * 1e-20, 8}, {0.5 - 3 * 1e-20, 3}}));
   EXPECT_EQ(lines(boards[0].lists[1].answers), lines({{0.3, 0}}));
   // (Q, P): the same entries seen from Q.
   ASSERT_EQ(boards[2].lists.size(), 9u);
@@ -89,7 +89,8 @@ TEST(GammaSearch, KeepsTheTenBestOfALongList) {
   PairTable t;
   // p0 against all twelve R nodes: 0.01 .. 0.10 at positions 0 .. 9, 0.10 again at 10 and
   // 0.005 at 11. The ten best keep the tie in position order; 0.01 and 0.005 drop out.
-  for (int r = 0; r < 12; ++r) addPair(t, 0, 11 + r, r < 10 ? 0.01 * (r + 1) : r == 10 ? 0.10 : 0.005);
+  for (int r = 0; r < 12; ++r)
+    addPair(t, 0, 11 + r, r < 10 ? 0.01 * (r + 1) : r == 10 ? 0.10 : 0.005);
   finalizePairs(t, 23);
   f.scores = t;
   const std::vector<leaderboard> boards = run(f, 1);
@@ -141,8 +142,9 @@ TEST(GammaSearch, SingleSpeciesHasNoTaskAndLeavesOutputAlone) {
   finalizePairs(t, 2);
   std::vector<leaderboard> boards(1);
   boards[0].first = "untouched";
-  const Console c = captureConsole(
-      [&] { FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards); });
+  const Console c = captureConsole([&] {
+    FindTheTopGammaScore(2, sp2idList, t, spList, {0, 0}, {0, 1}, boards);
+  });
   EXPECT_EQ(c.out, "worklist0\nFinding Gamma Score....\n");
   EXPECT_EQ(c.err, flagLine("302"));  // no task, so no 301
   EXPECT_EQ(boards[0].first, "untouched");

@@ -47,19 +47,20 @@ TEST(Loading, FullLoadingReadsEveryFileInOrder) {
     VecStr spList;
     NodeRegistry nodes;
     PairTable blast, intxns;
-    const Console c = captureConsole(
-        [&] { grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns); });
+    const Console c =
+        captureConsole([&] { grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns); });
     EXPECT_EQ(c.err, "The number of Blast Score totally: 5\n");
     EXPECT_EQ(joined(spList), "A,B,C,");
     EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
     EXPECT_EQ(blast.entries.size(), 5u);
     EXPECT_EQ(intxns.entries.size(), 3u);
     const std::string bs(63, '\b');
-    EXPECT_EQ(c.out, "Grabing BlastScore....\n"
-                   "Finished : 1 | Total : 6" + bs + "Finished : 2 | Total : 6" + bs +
-                   "Finished : 3 | Total : 6" + bs + "Finished : 4 | Total : 6" + bs +
-                   "Finished : 5 | Total : 6" + bs + "Finished : 6 | Total : 6" + bs +
-                   "Reeading Network Edge......\n");
+    EXPECT_EQ(c.out,
+              "Grabing BlastScore....\n"
+              "Finished : 1 | Total : 6" +
+                  bs + "Finished : 2 | Total : 6" + bs + "Finished : 3 | Total : 6" + bs +
+                  "Finished : 4 | Total : 6" + bs + "Finished : 5 | Total : 6" + bs +
+                  "Finished : 6 | Total : 6" + bs + "Reeading Network Edge......\n");
   }
 }
 
@@ -103,7 +104,7 @@ TEST(Loading, IndexingSortsAndRemapsToDenseIndices) {
   nodes.idList = {"q2", "p1", "Q0", "p0"};
   nodes.id2sp = {"Q", "P", "Q", "P"};
   PairTable t;
-  addPair(t, 1, 0, 0.5);  // (p1, q2)
+  addPair(t, 1, 0, 0.5);   // (p1, q2)
   addPair(t, 3, 2, 0.25);  // (p0, Q0): "Q0" sorts first, so the key turns round
   VecStr idList;
   StrHash2Int id2idx;

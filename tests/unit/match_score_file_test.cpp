@@ -1,6 +1,6 @@
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +32,8 @@ std::string filesIn(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {
     while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
     closedir(d);
   }
   std::sort(names.begin(), names.end());
@@ -47,8 +48,8 @@ const StrHash2Int kId2idx = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}};
 std::string dump(const PairTable& t) {
   std::string s;
   for (const PairEntry& e : t.entries)
-    s += std::to_string(e.first) + "," + std::to_string(e.second) + "=" +
-         std::to_string(e.value) + ";";
+    s += std::to_string(e.first) + "," + std::to_string(e.second) + "=" + std::to_string(e.value) +
+         ";";
   return s;
 }
 
@@ -137,12 +138,10 @@ TEST(MatchScoreFile, ReadsLinesByItsRules) {
       {"blank lines skipped, extra tokens ignored", "a1 b1 0.5 note\n\n  \t\nb2 a2 1e-3\n",
        "0,2=0.500000;1,3=0.001000;"},
       {"last line without newline", "a1 b1 2\na2 b1 +3", "0,2=2.000000;1,2=3.000000;"},
-      {"lines of any length read whole",
-       "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n",
+      {"lines of any length read whole", "a1 b1 1\n" + longRead + "\n" + longStop + "\na2 b1 4\n",
        "0,2=1.000000;0,3=0.750000;1,2=4.000000;1,3=0.500000;"},
       {"two identifiers of one species", "a2 a1 0.125\n", "0,1=0.125000;"},
-      {"long last line without newline read", "a1 b1 1\n" + longStop,
-       "0,2=1.000000;0,3=0.750000;"},
+      {"long last line without newline read", "a1 b1 1\n" + longStop, "0,2=1.000000;0,3=0.750000;"},
       {"carriage returns before the line feeds", "a1 b1 0.5\r\nb2 a2 2\r\n",
        "0,2=0.500000;1,3=2.000000;"},
   };
@@ -214,8 +213,20 @@ TEST(MatchScoreFile, WritesWhatAStreamPrintsForAnySlicesAndThreads) {
   const Nodes nodes;
   VecStr longIds = nodes.ids;  // one identifier too long to be copied in a fixed-size move
   longIds.back() = "b19_whose_name_is_longer_than_sixteen";
-  std::vector<double> values = {0.0, -0.0, -1.5, -2.5e-7, 1e-5, 0.0001, 0.00012345678, 123456.5,
-                                1e6, 999999.5, 1e-300, 5e-324, 1.7976931348623157e308, 1.0 / 3};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                -1.5,
+                                -2.5e-7,
+                                1e-5,
+                                0.0001,
+                                0.00012345678,
+                                123456.5,
+                                1e6,
+                                999999.5,
+                                1e-300,
+                                5e-324,
+                                1.7976931348623157e308,
+                                1.0 / 3};
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> exponent(-12, 12);
@@ -332,10 +343,23 @@ TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
 TEST(MatchScoreFile, ReadsScoreTokensAsParseRealDoes) {
   // The common forms, and those the fast number reader leaves to parseReal: a '+' sign,
   // hexadecimal, values beyond the range of a double.
-  const char* tokens[] = {
-      "+3", "1e-3", "-0", ".5", "5.", "+.5", "1E5", "0x1p-2", "4.9e-324", "1e-320", "1e-400",
-      "2.2250738585072011e-308", "0.1", "-2.5e-07", "123456789012345678901234567890",
-      "1.7976931348623157e308", "007"};
+  const char* tokens[] = {"+3",
+                          "1e-3",
+                          "-0",
+                          ".5",
+                          "5.",
+                          "+.5",
+                          "1E5",
+                          "0x1p-2",
+                          "4.9e-324",
+                          "1e-320",
+                          "1e-400",
+                          "2.2250738585072011e-308",
+                          "0.1",
+                          "-2.5e-07",
+                          "123456789012345678901234567890",
+                          "1.7976931348623157e308",
+                          "007"};
   for (const char* token : tokens) {
     SCOPED_TRACE(token);
     double expected = 0.0;
@@ -437,8 +461,8 @@ TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
   EXPECT_EQ(readFile(killed), earlier);
   EXPECT_EQ(filesIn(killedDir), "k_match-score.txt ");
   const std::string freshDir = scratchDir();
-  EXPECT_EXIT(writeLimited(freshDir + "/n_match-score.txt", true),
-              testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EXIT(writeLimited(freshDir + "/n_match-score.txt", true), testing::KilledBySignal(SIGXFSZ),
+              "");
   EXPECT_EQ(filesIn(freshDir), "");
 }
 

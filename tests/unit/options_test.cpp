@@ -24,9 +24,9 @@ Settings parse(std::vector<std::string> args) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   Settings s;
-  getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen,
-             s.pri, s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar,
-             s.reverse, s.out, s.threads);
+  getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen, s.pri,
+             s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar, s.reverse,
+             s.out, s.threads);
   return s;
 }
 
@@ -52,9 +52,9 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
 }
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
-  Settings s = parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7",
-                      "--prefix", "run1", "--reads", "--rev", "--o", "out.txt",
-                      "--K", "40", "--threadid", "2"});
+  Settings s =
+      parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7", "--prefix", "run1",
+             "--reads", "--rev", "--o", "out.txt", "--K", "40", "--threadid", "2"});
   EXPECT_EQ(s.K, 40);  // the last repeat wins
   EXPECT_EQ(s.alpha, 0.5);
   EXPECT_EQ(s.desc, "data.in");
@@ -114,7 +114,8 @@ TEST(OptionsDeathTest, RefusedValuesEndWithTheirMessageAndUsage) {
 
 TEST(OptionsDeathTest, HelpUnknownAndMissingDescriptionGiveTheBareUsage) {
   const std::string usageStart = "Usage: tandrel [--prefix <file-prefix>]";
-  EXPECT_EXIT(parse({"--K", "30", "--help", "d"}), ExitedWithCode(1), testing::StartsWith(usageStart));
+  EXPECT_EXIT(parse({"--K", "30", "--help", "d"}), ExitedWithCode(1),
+              testing::StartsWith(usageStart));
   EXPECT_EXIT(parse({"--K", "30"}), ExitedWithCode(1), testing::StartsWith(usageStart));
   EXPECT_EXIT(parse({"--bogus", "d"}), ExitedWithCode(1),
               testing::AllOf(HasSubstr("unrecognized option"), HasSubstr(usageStart)));

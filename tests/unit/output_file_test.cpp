@@ -1,6 +1,6 @@
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <string>
@@ -14,7 +14,8 @@ std::string filesIn(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {
     while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
     closedir(d);
   }
   std::sort(names.begin(), names.end());
@@ -32,7 +33,7 @@ TEST(OutputFile, TakesItsNameOnlyWhenCommitted) {
     ASSERT_TRUE(out.isOpen());
     EXPECT_TRUE(out.write("new ", 4));
     EXPECT_EQ(readFile(file), "earlier\n");  // the earlier file stays until the commit
-    EXPECT_EQ(filesIn(dir), "out.txt ");    // and nothing else is visible meanwhile
+    EXPECT_EQ(filesIn(dir), "out.txt ");     // and nothing else is visible meanwhile
     EXPECT_TRUE(out.write("lines\n", 6));
     EXPECT_TRUE(out.commit());
   }
@@ -61,7 +62,8 @@ TEST(OutputFile, ProblemsAreFoundBeforeAnyWork) {
       {dir + "/present.txt", ""},
       {"/dev/null", ""},
       {dir, "is a directory"},
-      {dir + "/missing/out.txt", "cannot be created in " + dir + "/missing (No such file or directory)"},
+      {dir + "/missing/out.txt",
+       "cannot be created in " + dir + "/missing (No such file or directory)"},
       {dir + "/" + std::string(300, 'n'), "cannot be created (File name too long)"},
       {dir + "/", "is a directory"},
   };

@@ -51,7 +51,8 @@ Family randomFamily(unsigned seed, const std::vector<int>& sizes = {30, 40, 25})
     f.idx2sp.push_back(static_cast<int>(sp));
     ++made[sp];
   }
-  for (std::size_t i = 0; i < f.idx2sp.size(); ++i) f.idList.push_back("n" + std::to_string(1000 + i));
+  for (std::size_t i = 0; i < f.idx2sp.size(); ++i)
+    f.idList.push_back("n" + std::to_string(1000 + i));
   for (const VecInt& m : members) {
     for (std::size_t e = 0; e < m.size(); ++e) {
       int a = m[rng() % m.size()], b = m[rng() % m.size()];
@@ -81,7 +82,7 @@ struct Outcome {
 };
 
 IterationSettings settingsOf(int K, double alpha, int maxveclen, int threads,
-                              IterateForm form = IterateForm::switchToDense) {
+                             IterateForm form = IterateForm::switchToDense) {
   IterationSettings s;
   s.K = K;
   s.alpha = alpha;
@@ -186,9 +187,12 @@ TEST(PairIteration, AlphaZeroGivesTheNormalizedPrior) {
     for (const blastscore& b : f.blastscoreList) {
       const int sa = f.idx2sp[static_cast<std::size_t>(b.idx1)];
       const int sb = f.idx2sp[static_cast<std::size_t>(b.idx2)];
-      if (sa == s1 && sb == s2) pairs.push_back({b.idx1, b.idx2, b.score});
-      else if (sa == s2 && sb == s1) pairs.push_back({b.idx2, b.idx1, b.score});
-      else continue;
+      if (sa == s1 && sb == s2)
+        pairs.push_back({b.idx1, b.idx2, b.score});
+      else if (sa == s2 && sb == s1)
+        pairs.push_back({b.idx2, b.idx1, b.score});
+      else
+        continue;
       sum += b.score;
     }
     for (const PairEntry& e : pairs) addPair(expected, e.first, e.second, e.value / sum);
@@ -211,9 +215,10 @@ TEST(PairIterationDeathTest, StopsOnAPriorSummingToZeroOrATooLargePair) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
     PairTable scores;
-    EXPECT_EXIT(computeMatchScores(settingsOf(3, 0.5, -1, threads), f.spList, f.idList,
-                                   f.workList, f.blastscoreList, scores),
-                ExitedWithCode(1), testing::EndsWith("\nelement-wise division: division by zero\n"));
+    EXPECT_EXIT(computeMatchScores(settingsOf(3, 0.5, -1, threads), f.spList, f.idList, f.workList,
+                                   f.blastscoreList, scores),
+                ExitedWithCode(1),
+                testing::EndsWith("\nelement-wise division: division by zero\n"));
   }
 
   std::vector<worklist> huge(1);
@@ -285,7 +290,8 @@ TEST(PairIterationDeathTest, ReportsMemoryThatRunsOutAllTheSame) {
         std::ifstream status("/proc/self/status");
         std::string key;
         unsigned long long kb = 0;
-        while (status >> key && key != "VmSize:") {}
+        while (status >> key && key != "VmSize:") {
+        }
         status >> kb;
         limit.rlim_cur = static_cast<rlim_t>((kb << 10) + (24 << 20));
         setrlimit(RLIMIT_AS, &limit);

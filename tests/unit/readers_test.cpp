@@ -65,7 +65,8 @@ TEST(NetworkReaderDeathTest, RefusedFilesNameTheFileAndTheCondition) {
       {"empty", "", "truncated header"},
       {"header only", "INTERACTOR_A INTERACTOR_B\n", "truncated header"},
       {"ends on the third token", "INTERACTOR_A INTERACTOR_B CONF_VAL", "truncated header"},
-      {"wrong header", "INTERACTOR_B INTERACTOR_A\na b\n", "bad header 'INTERACTOR_B INTERACTOR_A'"},
+      {"wrong header", "INTERACTOR_B INTERACTOR_A\na b\n",
+       "bad header 'INTERACTOR_B INTERACTOR_A'"},
       {"confidence above 1", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 1.2\n",
        "record 1: confidence 1.2 outside [0, 1]"},
       {"confidence below 0", "INTERACTOR_A INTERACTOR_B CONF_VAL\na b 0.5\nc d -0.1\n",
@@ -91,8 +92,8 @@ TEST(NetworkReaderDeathTest, RefusedFilesNameTheFileAndTheCondition) {
   }
   NodeRegistry nodes;
   PairTable intxns;
-  EXPECT_EXIT(readIntxnFile(scratchDir() + "/missing.tab", "X", nodes, intxns),
-              ExitedWithCode(1), HasSubstr("missing.tab: cannot open the network file"));
+  EXPECT_EXIT(readIntxnFile(scratchDir() + "/missing.tab", "X", nodes, intxns), ExitedWithCode(1),
+              HasSubstr("missing.tab: cannot open the network file"));
 }
 
 TEST(NetworkReaderDeathTest, IdentifierOfAnotherSpeciesStops) {
@@ -109,8 +110,8 @@ TEST(SimilarityReader, ScoresKeysAndLineRules) {
   const std::string dir = scratchDir();
   // Lines of any length are read whole; a carriage return before the line feed is blank space.
   const std::string longLine = "a d 9 " + std::string(5000, 'x');
-  const std::string text = "a b 5\nb a 7\n\n  \nc e 250.5 extra fields\r\nf g 1e-30\n" +
-                           longLine + "\nh i 3\n";
+  const std::string text =
+      "a b 5\nb a 7\n\n  \nc e 250.5 extra fields\r\nf g 1e-30\n" + longLine + "\nh i 3\n";
   NodeRegistry nodes;
   PairTable scores;
   EXPECT_EQ(readBlastScoresFile(writeFile(dir, "X-X.evals", text), "X", "X", nodes, scores), 6);
@@ -151,8 +152,7 @@ TEST(SimilarityReaderDeathTest, MalformedLinesAndConflictsStop) {
       {"NaN", "a1 b1 5\na2 b2 nan\n", "line 2: score 'nan' is not a finite number"},
       {"infinite", "a1 b1 -inf\n", "line 1: score '-inf' is not a finite number"},
       {"past the double range", "a1 b1 1e400\n", "line 1: score '1e400' is not a finite number"},
-      {"swapped columns", "a1 b1 5\nb1 a2 3\n",
-       "identifier 'b1' belongs to species B, not to A"},
+      {"swapped columns", "a1 b1 5\nb1 a2 3\n", "identifier 'b1' belongs to species B, not to A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

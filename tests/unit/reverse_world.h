@@ -40,12 +40,14 @@ struct ReverseWorld {
   void setCenters(const std::string& node, const VecStr& centers) {
     CenterList& list = rc2[static_cast<std::size_t>(at(node))];
     list.fill(kNoNode);
-    for (std::size_t i = 0; i < centers.size(); ++i) list[i] = centers[i].empty() ? kNoNode : at(centers[i]);
+    for (std::size_t i = 0; i < centers.size(); ++i)
+      list[i] = centers[i].empty() ? kNoNode : at(centers[i]);
   }
   // Dense indices back to identifiers; kNoNode becomes "".
   VecStr names(const VecInt& nodes) const {
     VecStr out;
-    for (int n : nodes) out.push_back(n == kNoNode ? std::string() : idList[static_cast<std::size_t>(n)]);
+    for (int n : nodes)
+      out.push_back(n == kNoNode ? std::string() : idList[static_cast<std::size_t>(n)]);
     return out;
   }
 };

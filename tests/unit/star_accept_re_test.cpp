@@ -28,20 +28,26 @@ void runCase(const AcceptCase& c) {
   w.finish();
   const Star star = makeStar("C", c.nOther, c.branches);
   VecInt got;
-  const std::string err = captureStderr(
-      [&] { got = this_star_is_ok_re(star, w.used, w.ranks, w.scores, w.id2idx, c.nOther, w.rc2); });
+  const std::string err = captureStderr([&] {
+    got = this_star_is_ok_re(star, w.used, w.ranks, w.scores, w.id2idx, c.nOther, w.rc2);
+  });
   EXPECT_EQ(w.names(got), c.result);
   EXPECT_EQ(err, c.stderrText);
 }
 
 TEST(ThisStarIsOkRe, DecisionsAndMessages) {
   const std::vector<AcceptCase> cases = {
-      {"all branches empty", 3, {}, [](ReverseWorld&) {}, {},
+      {"all branches empty",
+       3,
+       {},
+       [](ReverseWorld&) {},
+       {},
        "Begin this_star_is_ok\nThere's no branch at all in this star\n"},
 
       // Single branch: a member needs rank == slot and must be free. y stands better
       // elsewhere (rank 0 at slot 1), v is used, w is at rank 10 (never lowered).
-      {"one branch keeps free leaves at their own rank", 2,
+      {"one branch keeps free leaves at their own rank",
+       2,
        {{}, {"x", "y", "z", "v", "w"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
@@ -54,7 +60,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "Begin this_star_is_ok\nThere's only one branch\nStarting Part 2 of many to many\n"
        "This many-to-may result star has 4 proteins\n"},
 
-      {"one branch without a member", 2, {{"x", "y"}},
+      {"one branch without a member",
+       2,
+       {{"x", "y"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.used[w.at("x")] = true;
@@ -64,7 +72,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "Begin this_star_is_ok\nThere's only one branch\n"
        "This is an isolated first species(human) protein which should not occur\n"},
 
-      {"only zero links", 2, {{"x"}, {"y"}},
+      {"only zero links",
+       2,
+       {{"x"}, {"y"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.ranks[w.at("y")] = 0;
@@ -75,7 +85,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
 
       // Two filled branches, one of them with only used leaves: still the many-to-many
       // regime, and no link can be formed.
-      {"second branch all used", 2, {{"x"}, {"y"}},
+      {"second branch all used",
+       2,
+       {{"x"}, {"y"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.ranks[w.at("y")] = 0;
@@ -86,7 +98,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "No edge or the score of the first edge is 0\n"},
 
       // Links 0.9, 0.5, 0.04, 0.03: the cut falls at 0.04 (< 0.1 x 0.5); a1 then has no link.
-      {"gap cut on consecutive links", 2, {{"a0", "a1"}, {"b0", "b1"}},
+      {"gap cut on consecutive links",
+       2,
+       {{"a0", "a1"}, {"b0", "b1"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("a0")] = 0;
          w.ranks[w.at("a1")] = 1;
@@ -105,7 +119,8 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
       // x (rank 5 at slot 0) has three links: member whatever its rank. v has one link and a
       // rank other than its slot: dropped. u (rank 0 at slot 1) and t (used) are not admitted,
       // so their strong links to x do not exist; 9 links among x, y, v, z, w.
-      {"degree rule and admission", 4,
+      {"degree rule and admission",
+       4,
        {{"x"}, {"y", "v"}, {"z", "u"}, {"w", "t"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 5;
@@ -125,12 +140,15 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        },
        {"x", "y", "z", "w", "C", ""},
        "Begin this_star_is_ok\nStarting Part 1 of many to many\nThere are 9 edges\n"
-       "There are 4 edges after erasing bad many-to-many\nThe protein v is dropped because of rank\n"
+       "There are 4 edges after erasing bad many-to-many\nThe protein v is dropped because of "
+       "rank\n"
        "Starting Part 2 of many to many\nThis many-to-may result star has 6 proteins\n"},
 
       // Secondary list: the first member's centers that every other member also lists, in
       // the first member's order; it follows the separator because C is among them.
-      {"secondary list shared by all members", 2, {{"x"}, {"y"}},
+      {"secondary list shared by all members",
+       2,
+       {{"x"}, {"y"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.ranks[w.at("y")] = 0;
@@ -143,7 +161,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "There are 1 edges after erasing bad many-to-many\nStarting Part 2 of many to many\n"
        "This many-to-may result star has 6 proteins\n"},
 
-      {"secondary list without the center", 2, {{"x"}, {"y"}},
+      {"secondary list without the center",
+       2,
+       {{"x"}, {"y"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.ranks[w.at("y")] = 0;
@@ -157,7 +177,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "This many-to-may result star has 4 proteins\n"},
 
       // A single member hands over its whole list of ten, empty entries included.
-      {"single member with the center listed", 2, {{"x"}},
+      {"single member with the center listed",
+       2,
+       {{"x"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.setCenters("x", {"P", "C"});
@@ -166,7 +188,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "Begin this_star_is_ok\nThere's only one branch\nStarting Part 2 of many to many\n"
        "Waring: there's only one leaf.\nThis many-to-may result star has 13 proteins\n"},
 
-      {"single member without the center listed", 2, {{"x"}},
+      {"single member without the center listed",
+       2,
+       {{"x"}},
        [](ReverseWorld& w) {
          w.ranks[w.at("x")] = 0;
          w.setCenters("x", {"P"});
@@ -176,7 +200,9 @@ TEST(ThisStarIsOkRe, DecisionsAndMessages) {
        "Waring: there's only one leaf.\nThis many-to-may result star has 3 proteins\n"},
 
       // A leaf the index does not know (a star file of other data) is an empty slot.
-      {"unknown leaf counts as empty", 2, {{"x", "ghost"}, {"ghost"}},
+      {"unknown leaf counts as empty",
+       2,
+       {{"x", "ghost"}, {"ghost"}},
        [](ReverseWorld& w) { w.ranks[w.at("x")] = 0; },
        {"x", "C", ""},
        "Begin this_star_is_ok\nThere's only one branch\nStarting Part 2 of many to many\n"

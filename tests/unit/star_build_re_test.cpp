@@ -38,8 +38,9 @@ struct BuildWorld {
   VecStr centersOf(const std::string& id) const {
     VecStr out;
     for (const ReverseCandidate& e : rc[static_cast<std::size_t>(w.at(id))])
-      out.push_back(e.center == kNoNode ? "-" : w.idList[static_cast<std::size_t>(e.center)] +
-                                                   "=" + std::to_string(e.score).substr(0, 4));
+      out.push_back(e.center == kNoNode ? "-"
+                                        : w.idList[static_cast<std::size_t>(e.center)] + "=" +
+                                              std::to_string(e.score).substr(0, 4));
     return out;
   }
 };
@@ -107,15 +108,16 @@ TEST(BuildStarRe, EmptyBranchRanksAndReverseCandidatesAcrossStars) {
   // a1 is candidate at slot 0 of both stars, a3 at slot 1; the better center comes first.
   EXPECT_EQ(w.ranks[w.at("a1")], 0);
   EXPECT_EQ(w.ranks[w.at("a3")], 1);
-  EXPECT_THAT(bw.centersOf("a1"), testing::ElementsAre("c2=0.60", "c1=0.30", "-", "-", "-", "-",
-                                                       "-", "-", "-", "-"));
+  EXPECT_THAT(bw.centersOf("a1"),
+              testing::ElementsAre("c2=0.60", "c1=0.30", "-", "-", "-", "-", "-", "-", "-", "-"));
 }
 
 TEST(BuildStarRe, TenBestByShiftingInsertion) {
   // Twelve partners met in ascending score order: each new one goes to the front, the two
   // weakest fall off, and no ratio between neighbours is a gap.
   VecStr ids = {"c"};
-  for (int j = 0; j < 12; ++j) ids.push_back("o" + std::string(j < 10 ? "0" : "") + std::to_string(j));
+  for (int j = 0; j < 12; ++j)
+    ids.push_back("o" + std::string(j < 10 ? "0" : "") + std::to_string(j));
   ReverseWorld w(ids);
   for (int j = 0; j < 12; ++j) w.score("c", ids[static_cast<std::size_t>(j + 1)], 0.1 * (j + 1));
   w.finish();
@@ -128,8 +130,8 @@ TEST(BuildStarRe, TenBestByShiftingInsertion) {
   std::string out;
   const Star s = build_star_re(w.at("c"), 0, {"P", "Q"}, spNodes, w.idList, w.scores,
                                incoming_scores(w.scores, idx2sp, 0), 1, w.ranks, rc, out);
-  EXPECT_THAT(s.leaves, ElementsAre("o11", "o10", "o09", "o08", "o07", "o06", "o05", "o04", "o03",
-                                    "o02"));
+  EXPECT_THAT(s.leaves,
+              ElementsAre("o11", "o10", "o09", "o08", "o07", "o06", "o05", "o04", "o03", "o02"));
   EXPECT_DOUBLE_EQ(s.weight, 1.2);
   EXPECT_EQ(w.ranks[w.at("o02")], 9);
   EXPECT_EQ(w.ranks[w.at("o01")], 10);
@@ -162,8 +164,7 @@ TEST(ReverseCandidates, RebuildFromLoadedStarsUsesBothOrientations) {
   w.score("b", "x", 0.6);
   w.score("b", "y", 0.2);
   w.finish();
-  const std::vector<Star> stars = {makeStar("a", 2, {{"x"}, {"y"}}),
-                                   makeStar("b", 2, {{"x", "y"}}),
+  const std::vector<Star> stars = {makeStar("a", 2, {{"x"}, {"y"}}), makeStar("b", 2, {{"x", "y"}}),
                                    makeStar("c", 2, {{"x"}})};  // scores 0.0: passed over
   ReverseCandidates rc(w.idList.size());
   rebuild_reverse_candidates(stars, 2, w.scores, w.id2idx, rc);

@@ -51,23 +51,25 @@ TEST(StarBuildNore, GapRuleFillersRanksAndWeight) {
 
   EXPECT_EQ(stars[0].center, "p0");
   EXPECT_EQ(branch(stars[0], 0), (VecStr{"q2", "q0", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(branch(stars[0], 1), (VecStr{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
+  EXPECT_EQ(branch(stars[0], 1),
+            (VecStr{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
   EXPECT_EQ(stars[0].weight, (1.0 + kFillerScore) / 2);
 
   EXPECT_EQ(stars[1].center, "p1");
   EXPECT_EQ(branch(stars[1], 0), (VecStr{"q1", "q3", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(branch(stars[1], 1), (VecStr{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
+  EXPECT_EQ(branch(stars[1], 1),
+            (VecStr{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
   EXPECT_EQ(stars[1].weight, (1.0 + 1e-310) / 2);
 
   // Ranks: the best slot over both stars.
-  EXPECT_EQ(ranks[2], 1);   // q0 slot 1
-  EXPECT_EQ(ranks[3], 0);   // q1 slot 0 of p1
-  EXPECT_EQ(ranks[4], 0);   // q2
-  EXPECT_EQ(ranks[5], 1);   // q3
-  EXPECT_EQ(ranks[6], 10);  // q4 never a candidate
-  EXPECT_EQ(ranks[7], 0);   // r0 filler slot 0 of p0, real slot 0 of p1
-  EXPECT_EQ(ranks[16], 9);  // r9
-  EXPECT_EQ(ranks[17], 10); // r10
+  EXPECT_EQ(ranks[2], 1);    // q0 slot 1
+  EXPECT_EQ(ranks[3], 0);    // q1 slot 0 of p1
+  EXPECT_EQ(ranks[4], 0);    // q2
+  EXPECT_EQ(ranks[5], 1);    // q3
+  EXPECT_EQ(ranks[6], 10);   // q4 never a candidate
+  EXPECT_EQ(ranks[7], 0);    // r0 filler slot 0 of p0, real slot 0 of p1
+  EXPECT_EQ(ranks[16], 9);   // r9
+  EXPECT_EQ(ranks[17], 10);  // r10
 }
 
 TEST(StarBuildNore, FillersPastASmallSpeciesNameNoLeaf) {

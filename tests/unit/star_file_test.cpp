@@ -121,8 +121,8 @@ TEST(StarFile, UnknownIdentifierStopsNamingFileAndIdentifier) {
 }
 
 TEST(StarFile, UnwritableFileStops) {
-  EXPECT_EXIT(export_stars_and_ranks({}, 1, {}, "/nonexistent-dir/stars_P.txt"),
-              ExitedWithCode(1), HasSubstr("Error opening file: /nonexistent-dir/stars_P.txt\n"));
+  EXPECT_EXIT(export_stars_and_ranks({}, 1, {}, "/nonexistent-dir/stars_P.txt"), ExitedWithCode(1),
+              HasSubstr("Error opening file: /nonexistent-dir/stars_P.txt\n"));
 }
 
 TEST(ClusterFile, LinesTruncationAndOpenFailure) {

@@ -26,7 +26,8 @@ TEST(ThreadStartDeathTest, ThreadsTheSystemRefusesStopTheRunWithAMessage) {
         std::ifstream status("/proc/self/status");
         std::string key;
         unsigned long long kb = 0;
-        while (status >> key && key != "VmSize:") {}
+        while (status >> key && key != "VmSize:") {
+        }
         status >> kb;
         rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);

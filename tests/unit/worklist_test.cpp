@@ -52,16 +52,16 @@ TEST(WorkList, TasksInPairOrderWithTablesOfTheFirstSpecies) {
   std::vector<VecVecInt> adjTables;
   buildWorkList({"A", "B", "C"}, t, kIdx2sp, w, numberTable, adjTables);
   ASSERT_EQ(w.size(), 3u);
-  const int expected[3][9] = {{0, 0, 1, 3, 2, 2, 2, 2, 1}, {1, 0, 2, 3, 1, 2, 0, 2, 0},
-                              {2, 1, 2, 2, 1, 2, 0, 1, 0}};
+  const int expected[3][9] = {
+      {0, 0, 1, 3, 2, 2, 2, 2, 1}, {1, 0, 2, 3, 1, 2, 0, 2, 0}, {2, 1, 2, 2, 1, 2, 0, 1, 0}};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const worklist& x = w[static_cast<std::size_t>(k)];
-    EXPECT_THAT((std::vector<int>{x.taskNo, x.sp1, x.sp2, x.numNodes1, x.numNodes2,
-                                  x.numLinkedNodes1, x.numLinkedNodes2, x.numEdges1, x.numEdges2}),
-                ElementsAre(expected[k][0], expected[k][1], expected[k][2], expected[k][3],
-                            expected[k][4], expected[k][5], expected[k][6], expected[k][7],
-                            expected[k][8]));
+    EXPECT_THAT(
+        (std::vector<int>{x.taskNo, x.sp1, x.sp2, x.numNodes1, x.numNodes2, x.numLinkedNodes1,
+                          x.numLinkedNodes2, x.numEdges1, x.numEdges2}),
+        ElementsAre(expected[k][0], expected[k][1], expected[k][2], expected[k][3], expected[k][4],
+                    expected[k][5], expected[k][6], expected[k][7], expected[k][8]));
   }
   EXPECT_THAT(w[2].idxList1, ElementsAre(3, 4));
   EXPECT_THAT(w[2].idxList2, ElementsAre(5));
