@@ -13,28 +13,28 @@ class Packer {
  public:
   explicit Packer(std::string& out) : out_(out) {}
   template <typename T>
-  void put(const T& value) {
+  void field(const T& value) {
     static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
     out_.append(reinterpret_cast<const char*>(&value), sizeof value);
   }
   template <typename T>
-  void put(const std::vector<T>& values) {
+  void field(const std::vector<T>& values) {
     static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
-    put(static_cast<std::uint64_t>(values.size()));
+    field(static_cast<std::uint64_t>(values.size()));
     if (values.empty()) return;
     out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
   }
-  void put(const std::string& text) {
-    put(static_cast<std::uint64_t>(text.size()));
+  void field(const std::string& text) {
+    field(static_cast<std::uint64_t>(text.size()));
     out_.append(text);
   }
-  void put(const VecStr& texts) {
-    put(static_cast<std::uint64_t>(texts.size()));
-    for (const std::string& text : texts) put(text);
+  void field(const VecStr& texts) {
+    field(static_cast<std::uint64_t>(texts.size()));
+    for (const std::string& text : texts) field(text);
   }
-  void put(const VecVecInt& lists) {
-    put(static_cast<std::uint64_t>(lists.size()));
-    for (const VecInt& list : lists) put(list);
+  void field(const VecVecInt& lists) {
+    field(static_cast<std::uint64_t>(lists.size()));
+    for (const VecInt& list : lists) field(list);
   }
 
  private:
@@ -45,40 +45,69 @@ class Unpacker {
  public:
   explicit Unpacker(const std::string& in) : in_(in) {}
   template <typename T>
-  void get(T& value) {
+  void field(T& value) {
     std::memcpy(&value, in_.data() + at_, sizeof value);
     at_ += sizeof value;
   }
   template <typename T>
-  void get(std::vector<T>& values) {
+  void field(std::vector<T>& values) {
     values.resize(count());
     if (values.empty()) return;  // data() may be null, which memcpy does not take
     std::memcpy(values.data(), in_.data() + at_, values.size() * sizeof(T));
     at_ += values.size() * sizeof(T);
   }
-  void get(std::string& text) {
+  void field(std::string& text) {
     const std::size_t n = count();
     text.assign(in_, at_, n);
     at_ += n;
   }
-  void get(VecStr& texts) {
+  void field(VecStr& texts) {
     texts.resize(count());
-    for (std::string& text : texts) get(text);
+    for (std::string& text : texts) field(text);
   }
-  void get(VecVecInt& lists) {
+  void field(VecVecInt& lists) {
     lists.resize(count());
-    for (VecInt& list : lists) get(list);
+    for (VecInt& list : lists) field(list);
   }
 
  private:
   std::size_t count() {
     std::uint64_t n = 0;
-    get(n);
+    field(n);
     return static_cast<std::size_t>(n);
   }
   const std::string& in_;
   std::size_t at_ = 0;
 };
+
+// The settings and a task's fields in wire order: Wire is a Packer (const records) or an
+// Unpacker.
+template <typename Wire, typename Settings>
+void settingsFields(Wire& wire, Settings& settings) {
+  wire.field(settings.K);
+  wire.field(settings.alpha);
+  wire.field(settings.maxveclen);
+  wire.field(settings.threads);
+  wire.field(settings.reverse);
+  wire.field(settings.form);
+}
+
+template <typename Wire, typename Task>
+void taskFields(Wire& wire, Task& task) {
+  wire.field(task.taskNo);
+  wire.field(task.sp1);
+  wire.field(task.sp2);
+  wire.field(task.numEdges1);
+  wire.field(task.numNodes1);
+  wire.field(task.numEdges2);
+  wire.field(task.numNodes2);
+  wire.field(task.numLinkedNodes1);
+  wire.field(task.numLinkedNodes2);
+  wire.field(task.idxList1);
+  wire.field(task.idxList2);
+  wire.field(task.adjList1);
+  wire.field(task.adjList2);
+}
 
 // What precedes a task's scores on the wire; the column offsets, rows and values follow.
 struct ScoresHeader {
@@ -99,71 +128,33 @@ std::string packWork(const IterationSettings& settings, const VecStr& spList, co
                      const std::vector<blastscore>& blastscoreList) {
   std::string bytes;
   Packer out(bytes);
-  out.put(settings.K);
-  out.put(settings.alpha);
-  out.put(settings.maxveclen);
-  out.put(settings.threads);
-  out.put(settings.reverse);
-  out.put(settings.form);
+  settingsFields(out, settings);
   VecStr similarityFiles;
   if (settings.similarityFile)
     for (const worklist& task : workList)
       similarityFiles.push_back(settings.similarityFile(task.sp1, task.sp2));
-  out.put(similarityFiles);
-  out.put(spList);
-  out.put(idList);
-  out.put(static_cast<std::uint64_t>(workList.size()));
-  for (const worklist& task : workList) {
-    out.put(task.taskNo);
-    out.put(task.sp1);
-    out.put(task.sp2);
-    out.put(task.numEdges1);
-    out.put(task.numNodes1);
-    out.put(task.numEdges2);
-    out.put(task.numNodes2);
-    out.put(task.numLinkedNodes1);
-    out.put(task.numLinkedNodes2);
-    out.put(task.idxList1);
-    out.put(task.idxList2);
-    out.put(task.adjList1);
-    out.put(task.adjList2);
-  }
-  out.put(blastscoreList);
+  out.field(similarityFiles);
+  out.field(spList);
+  out.field(idList);
+  out.field(static_cast<std::uint64_t>(workList.size()));
+  for (const worklist& task : workList) taskFields(out, task);
+  out.field(blastscoreList);
   return bytes;
 }
 
 void unpackWork(const std::string& bytes, DealtWork& work) {
   Unpacker in(bytes);
   IterationSettings& settings = work.settings;
-  in.get(settings.K);
-  in.get(settings.alpha);
-  in.get(settings.maxveclen);
-  in.get(settings.threads);
-  in.get(settings.reverse);
-  in.get(settings.form);
+  settingsFields(in, settings);
   VecStr similarityFiles;
-  in.get(similarityFiles);
-  in.get(work.spList);
-  in.get(work.idList);
+  in.field(similarityFiles);
+  in.field(work.spList);
+  in.field(work.idList);
   std::uint64_t tasks = 0;
-  in.get(tasks);
+  in.field(tasks);
   work.workList.resize(static_cast<std::size_t>(tasks));
-  for (worklist& task : work.workList) {
-    in.get(task.taskNo);
-    in.get(task.sp1);
-    in.get(task.sp2);
-    in.get(task.numEdges1);
-    in.get(task.numNodes1);
-    in.get(task.numEdges2);
-    in.get(task.numNodes2);
-    in.get(task.numLinkedNodes1);
-    in.get(task.numLinkedNodes2);
-    in.get(task.idxList1);
-    in.get(task.idxList2);
-    in.get(task.adjList1);
-    in.get(task.adjList2);
-  }
-  in.get(work.blastscoreList);
+  for (worklist& task : work.workList) taskFields(in, task);
+  in.field(work.blastscoreList);
   if (similarityFiles.empty()) {
     settings.similarityFile = nullptr;
     return;
