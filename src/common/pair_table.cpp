@@ -15,6 +15,17 @@ void countRows(PairTable& table, int nodeCount) {
   for (std::size_t i = 1; i < table.rowStart.size(); ++i)
     table.rowStart[i] += table.rowStart[i - 1];
 }
+
+// Of each run of entries with equal keys (in key order), keeps the last arrival only.
+void keepLastOfEachKey(std::vector<PairEntry>& v) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i + 1 < v.size() && v[i + 1].first == v[i].first && v[i + 1].second == v[i].second)
+      continue;
+    v[out++] = v[i];
+  }
+  v.resize(out);
+}
 }  // namespace
 
 void reserveEntries(PairTable& table, std::size_t count) {
@@ -41,14 +52,7 @@ void finalizePairs(PairTable& table, int nodeCount) {
   };
   if (!std::is_sorted(v.begin(), v.end(), keyLess))
     std::stable_sort(v.begin(), v.end(), keyLess);  // stable: equal keys keep arrival order
-  // Keep the last arrival of each run of equal keys.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i + 1 < v.size() && v[i + 1].first == v[i].first && v[i + 1].second == v[i].second)
-      continue;
-    v[out++] = v[i];
-  }
-  v.resize(out);
+  keepLastOfEachKey(v);
   v.shrink_to_fit();
   countRows(table, nodeCount);
 }
@@ -85,14 +89,7 @@ void finalizePairsInPlace(PairTable& table, int nodeCount) {
     if (!std::is_sorted(from, to, secondLess))
       std::stable_sort(from, to, secondLess);  // stable: equal keys keep arrival order
   }
-  // Keep the last arrival of each run of equal keys.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i + 1 < v.size() && v[i + 1].first == v[i].first && v[i + 1].second == v[i].second)
-      continue;
-    v[out++] = v[i];
-  }
-  v.resize(out);
+  keepLastOfEachKey(v);
   countRows(table, nodeCount);
 }
 

@@ -350,12 +350,15 @@ void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
   table.entries.resize(count);
 }
 
-// Counts the lines and entries of every piece.
-void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
-                 std::vector<Piece>& pieces) {
+// Runs `visit(piece, lines)` for every piece on `threadCount` threads, each with a text buffer
+// of its own; `lines(onLine)` walks the lines that begin in the piece (see forEachLine). A piece
+// whose bytes cannot be read is marked readFailed instead.
+template <typename Visit>
+void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                 std::vector<Piece>& pieces, const Visit& visit) {
   const std::size_t count = pieces.size();
 #pragma omp parallel num_threads(threadCount) default(none) \
-    firstprivate(fd, fileSize, pieceBytes, count) shared(pieces)
+    firstprivate(fd, fileSize, pieceBytes, count) shared(pieces, visit)
   {
     std::vector<char> text;  // this thread's piece of the file
 #pragma omp for schedule(dynamic, 1)
@@ -367,59 +370,55 @@ void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
         piece.readFailed = true;
         continue;
       }
-      forEachLine(text.data(), from, to, fileSize, begin, end, [&piece](std::string_view line) {
-        ++piece.lines;
-        if (!isBlank(line)) ++piece.entries;
-        return true;
+      visit(piece, [&](auto&& onLine) {
+        forEachLine(text.data(), from, to, fileSize, begin, end, onLine);
       });
     }
   }
+}
+
+// Counts the lines and entries of every piece.
+void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                 std::vector<Piece>& pieces) {
+  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces, [](Piece& piece, auto&& lines) {
+    lines([&piece](std::string_view line) {
+      ++piece.lines;
+      if (!isBlank(line)) ++piece.entries;
+      return true;
+    });
+  });
 }
 
 // Parses every counted piece into its range of `entries`. A piece stops at its first bad line.
 void parsePieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  const VecStr& idList, const IdIndex& index, std::vector<Piece>& pieces,
                  std::vector<PairEntry>& entries) {
-  const std::size_t count = pieces.size();
-#pragma omp parallel num_threads(threadCount) default(none) \
-    firstprivate(fd, fileSize, pieceBytes, count) shared(idList, index, pieces, entries)
-  {
-    std::vector<char> text;  // this thread's piece of the file
-#pragma omp for schedule(dynamic, 1)
-    for (std::size_t k = 0; k < count; ++k) {
-      Piece& piece = pieces[k];
-      const std::size_t begin = k * pieceBytes, end = std::min(begin + pieceBytes, fileSize);
-      std::size_t from = 0, to = 0;
-      if (!readPiece(fd, begin, end, fileSize, text, from, to)) {
-        piece.readFailed = true;
-        continue;
-      }
-      LineParser parser(idList, index);
-      PairEntry* out = entries.data() + piece.firstEntry;
-      std::size_t lineNo = piece.firstLine, made = 0;
-      forEachLine(text.data(), from, to, fileSize, begin, end, [&](std::string_view line) {
-        ++lineNo;
-        PairEntry entry;
-        switch (parser.parse(line, entry, piece.problem)) {
-          case LineKind::blank:
-            return true;
-          case LineKind::bad:
-            piece.badLine = lineNo;
-            return false;
-          case LineKind::entry:
-            break;
-        }
-        if (made == piece.entries) {  // more than counted: the file changed
-          piece.readFailed = true;
+  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces, [&](Piece& piece, auto&& lines) {
+    LineParser parser(idList, index);
+    PairEntry* out = entries.data() + piece.firstEntry;
+    std::size_t lineNo = piece.firstLine, made = 0;
+    lines([&](std::string_view line) {
+      ++lineNo;
+      PairEntry entry;
+      switch (parser.parse(line, entry, piece.problem)) {
+        case LineKind::blank:
+          return true;
+        case LineKind::bad:
+          piece.badLine = lineNo;
           return false;
-        }
-        if (made > 0 && !keyLess(out[made - 1], entry)) piece.ordered = false;
-        out[made++] = entry;
-        return true;
-      });
-      if (piece.badLine == 0 && made != piece.entries) piece.readFailed = true;
-    }
-  }
+        case LineKind::entry:
+          break;
+      }
+      if (made == piece.entries) {  // more than counted: the file changed
+        piece.readFailed = true;
+        return false;
+      }
+      if (made > 0 && !keyLess(out[made - 1], entry)) piece.ordered = false;
+      out[made++] = entry;
+      return true;
+    });
+    if (piece.badLine == 0 && made != piece.entries) piece.readFailed = true;
+  });
 }
 
 // Reads a regular file in pieces on `threadCount` threads into the end of table.entries.

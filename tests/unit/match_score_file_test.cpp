@@ -27,21 +27,6 @@
 using testing::ExitedWithCode;
 
 namespace {
-// The names in `dir` (hidden ones included), sorted, each followed by a space.
-std::string filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
-}
-
 const VecStr kIds = {"a1", "a2", "b1", "b2"};
 const StrHash2Int kId2idx = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}};
 
@@ -50,19 +35,6 @@ std::string dump(const PairTable& t) {
   for (const PairEntry& e : t.entries)
     s += std::to_string(e.first) + "," + std::to_string(e.second) + "=" + std::to_string(e.value) +
          ";";
-  return s;
-}
-
-// Every entry (values bit for bit) and every row start.
-std::string describe(const PairTable& t) {
-  std::string s;
-  char buf[64];
-  for (const PairEntry& e : t.entries) {
-    std::snprintf(buf, sizeof buf, "%d,%d=%a;", e.first, e.second, e.value);
-    s += buf;
-  }
-  s += " rows";
-  for (std::size_t r : t.rowStart) s += " " + std::to_string(r);
   return s;
 }
 
@@ -295,7 +267,7 @@ TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
   };
   for (const Content& c :
        {Content{"own order", own, ownLines}, Content{"any order", mixed, mixedLines}}) {
-    const std::string expected = describe(expectedTable(c.lines, 40));
+    const std::string expected = describeTable(expectedTable(c.lines, 40));
     const std::string file = writeFile(scratchDir(), "s.txt", c.text);
     std::vector<std::size_t> pieces = {64, 997, kScorePieceBytes};
     for (std::size_t p = 1; p <= 40; ++p) pieces.push_back(p);  // every boundary position
@@ -305,7 +277,7 @@ TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
                      std::to_string(piece));
         PairTable read;
         readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
-        ASSERT_EQ(describe(read), expected);
+        ASSERT_EQ(describeTable(read), expected);
       }
   }
 }
@@ -327,7 +299,7 @@ TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
   }
   text += nodes.ids[9] + " " + nodes.ids[30] + " 2";  // a last line without its newline
   lines.push_back(PairEntry{9, 30, 2});
-  const std::string expected = describe(expectedTable(lines, 40));
+  const std::string expected = describeTable(expectedTable(lines, 40));
   const std::string file = writeFile(scratchDir(), "s.txt", text);
   for (const int threads : {1, 3})
     for (const std::size_t piece :
@@ -336,7 +308,7 @@ TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
       SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
       PairTable read;
       readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
-      EXPECT_EQ(describe(read), expected);
+      EXPECT_EQ(describeTable(read), expected);
     }
 }
 
@@ -405,7 +377,7 @@ TEST(MatchScoreFile, ReadsAPipeAsAFile) {
   readMatchScoreFile(fifo, kIds, kId2idx, 2, fromPipe);
   writer.join();
   EXPECT_EQ(dump(fromFile), "0,2=0.250000;0,3=1.000000;1,2=3.000000;1,3=0.750000;");
-  EXPECT_EQ(describe(fromPipe), describe(fromFile));
+  EXPECT_EQ(describeTable(fromPipe), describeTable(fromFile));
 }
 
 TEST(MatchScoreFileDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
@@ -483,7 +455,7 @@ TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
   writeOutScores(table, ids, file, 2);
   PairTable read;
   readMatchScoreFile(file, ids, index, 2, read);
-  EXPECT_EQ(describe(read), describe(table));
+  EXPECT_EQ(describeTable(read), describeTable(table));
   EXPECT_EQ(read.entries.size(), 25u);
 }
 

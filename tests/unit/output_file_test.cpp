@@ -9,22 +9,6 @@
 #include "common/output_file.h"
 #include "test_support.h"
 
-namespace {
-std::string filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
-}
-}  // namespace
-
 TEST(OutputFile, TakesItsNameOnlyWhenCommitted) {
   const std::string dir = scratchDir();
   const std::string file = writeFile(dir, "out.txt", "earlier\n");

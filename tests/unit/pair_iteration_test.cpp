@@ -265,14 +265,6 @@ TEST(PairIterationDeathTest, StopsBeforeMemoryRunsOut) {
   EXPECT_LE(r.scores.entries.size(), 66u * 3601);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TANDREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TANDREL_SANITIZED 1
-#endif
-#endif
-
 TEST(PairIterationDeathTest, ReportsMemoryThatRunsOutAllTheSame) {
 #ifdef TANDREL_SANITIZED
   GTEST_SKIP() << "sanitizers need an unlimited address space";

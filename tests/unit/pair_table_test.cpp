@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pair_table.h"
+#include "test_support.h"
 
 TEST(PairTable, KeyOrderLastArrivalWinsAndRows) {
   PairTable t;
@@ -31,21 +32,6 @@ TEST(PairTable, KeyOrderLastArrivalWinsAndRows) {
   EXPECT_EQ(rowEnd(t, 0) - rowBegin(t, 0), 2);
   EXPECT_EQ(rowEnd(t, 2) - rowBegin(t, 2), 0);
 }
-
-namespace {
-// Every entry and row start, values bit for bit.
-std::string describe(const PairTable& t) {
-  std::string s;
-  char buf[64];
-  for (const PairEntry& e : t.entries) {
-    std::snprintf(buf, sizeof buf, "%d,%d=%a;", e.first, e.second, e.value);
-    s += buf;
-  }
-  s += " rows";
-  for (std::size_t r : t.rowStart) s += " " + std::to_string(r);
-  return s;
-}
-}  // namespace
 
 TEST(PairTable, InPlaceFinalizeAndRowsGiveFinalizePairsTable) {
   struct Case {
@@ -76,11 +62,11 @@ TEST(PairTable, InPlaceFinalizeAndRowsGiveFinalizePairsTable) {
 
     PairTable inPlace = arrived;
     finalizePairsInPlace(inPlace, c.nodes);
-    EXPECT_EQ(describe(inPlace), describe(expected));
+    EXPECT_EQ(describeTable(inPlace), describeTable(expected));
     if (c.sorted) {
       PairTable rows = arrived;
       buildRows(rows, c.nodes);
-      EXPECT_EQ(describe(rows), describe(expected));
+      EXPECT_EQ(describeTable(rows), describeTable(expected));
     }
   }
 }

@@ -1,9 +1,12 @@
 #include "test_support.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -44,5 +47,31 @@ Star makeStar(const std::string& center, int nOther, const std::vector<VecStr>& 
   for (std::size_t b = 0; b < branches.size(); ++b)
     for (std::size_t k = 0; k < branches[b].size(); ++k)
       s.leaves.at(b * kSlotsPerBranch + k) = branches[b][k];  // a table too wide fails here
+  return s;
+}
+
+std::string filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  return all;
+}
+
+std::string describeTable(const PairTable& table) {
+  std::string s;
+  char buf[64];
+  for (const PairEntry& e : table.entries) {
+    std::snprintf(buf, sizeof buf, "%d,%d=%a;", e.first, e.second, e.value);
+    s += buf;
+  }
+  s += " rows";
+  for (std::size_t r : table.rowStart) s += " " + std::to_string(r);
   return s;
 }

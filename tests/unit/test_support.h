@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "clustering/star.h"
+#include "common/pair_table.h"
 #include "common/types.h"
+
+// TANDREL_SANITIZED: built with AddressSanitizer or ThreadSanitizer, which need an unlimited
+// address space, so tests that limit it are skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TANDREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TANDREL_SANITIZED 1
+#endif
+#endif
 
 // A fresh directory under the test temp directory, unique per call.
 std::string scratchDir();
@@ -20,6 +31,12 @@ std::string writeFile(const std::string& dir, const std::string& name, const std
 
 // The whole content of `path` ("" when it cannot be read).
 std::string readFile(const std::string& path);
+
+// The names in `dir` (hidden ones included), sorted, each followed by a space.
+std::string filesIn(const std::string& dir);
+
+// Every entry of a table (values bit for bit) and every row start.
+std::string describeTable(const PairTable& table);
 
 // What a call printed on standard output and standard error.
 struct Console {

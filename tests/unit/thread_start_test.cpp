@@ -6,14 +6,7 @@
 #include <string>
 
 #include "driver/thread_start.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TANDREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TANDREL_SANITIZED 1
-#endif
-#endif
+#include "test_support.h"
 
 TEST(ThreadStartDeathTest, ThreadsTheSystemRefusesStopTheRunWithAMessage) {
   checkThreadsStart(8);  // starts and ends quietly
