@@ -1,5 +1,6 @@
 #include "score_file_reference.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,11 @@ bool referenceWriteScores(const PairTable& matchScores, const VecStr& idList,
     line += ' ';
     line += idList[static_cast<std::size_t>(e.second)];
     line += ' ';
-    appendReal(line, e.value);
+    // The standard library's "%.6g", as the program formatted every score before.
+    char number[kRealChars];
+    line.append(
+        number,
+        std::to_chars(number, number + sizeof number, e.value, std::chars_format::general, 6).ptr);
     line += '\n';
     sink.lineDone();
   }

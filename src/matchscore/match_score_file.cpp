@@ -209,6 +209,7 @@ class LineParser {
   // Fills `entry` from a line, or `problem` (the cause, without the line number) when the
   // line stops the run.
   LineKind parse(std::string_view line, PairEntry& entry, std::string& problem) {
+    if (parseUsual(line, entry)) return LineKind::entry;
     const char* p = line.data();
     const char* const end = p + line.size();
     auto token = [&p, end]() {
@@ -239,12 +240,53 @@ class LineParser {
     double score = 0.0;
     if (!parseScore(s, score) || !std::isfinite(score))
       return refuse("score '" + std::string(s) + "' is not a number", problem);
-    // Dense indices follow identifier order: the smaller index is the smaller identifier.
-    entry = na < nb ? PairEntry{na, nb, score} : PairEntry{nb, na, score};
+    entry = makeEntry(na, nb, score);
     return LineKind::entry;
   }
 
  private:
+  // Dense indices follow identifier order: the smaller index is the smaller identifier.
+  static PairEntry makeEntry(int na, int nb, double score) {
+    return na < nb ? PairEntry{na, nb, score} : PairEntry{nb, na, score};
+  }
+
+  // Whether `text` begins with `id` followed by a blank.
+  static bool beginsWithField(const char* text, std::size_t room, const std::string& id) {
+    const std::size_t n = id.size();
+    if (room <= n || text[n] != ' ') return false;
+    for (std::size_t k = 0; k < n; ++k)
+      if (text[k] != id[k]) return false;
+    return true;
+  }
+
+  // The line as this program writes it, read without splitting it into tokens first: the previous
+  // line's first identifier, one blank, one of the identifiers just after the previous second
+  // one, one blank and a finite score that from_chars reads whole. False for any other line,
+  // which the general path then reads (and accepts or refuses).
+  bool parseUsual(std::string_view line, PairEntry& entry) {
+    if (lastFirst_ < 0) return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const std::string& a = idList_[static_cast<std::size_t>(lastFirst_)];
+    if (!beginsWithField(p, line.size(), a)) return false;
+    p += a.size() + 1;
+    const std::size_t from = static_cast<std::size_t>(lastSecond_ + 1);
+    const std::size_t until = std::min(from + kLookAhead, idList_.size());
+    const std::size_t room = static_cast<std::size_t>(end - p);
+    for (std::size_t j = from; j < until; ++j) {
+      const std::string& b = idList_[j];
+      if (!beginsWithField(p, room, b)) continue;
+      const char* const s = p + b.size() + 1;
+      double score = 0.0;
+      const auto res = std::from_chars(s, end, score);
+      if (res.ec != std::errc() || res.ptr != end || !std::isfinite(score)) return false;
+      lastSecond_ = static_cast<int>(j);
+      entry = makeEntry(lastFirst_, lastSecond_, score);
+      return true;
+    }
+    return false;
+  }
+
   static LineKind refuse(std::string what, std::string& problem) {
     problem = std::move(what);
     return LineKind::bad;
@@ -350,9 +392,11 @@ void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
   table.entries.resize(count);
 }
 
-// Runs `visit(piece, lines)` for every piece on `threadCount` threads, each with a text buffer
-// of its own; `lines(onLine)` walks the lines that begin in the piece (see forEachLine). A piece
-// whose bytes cannot be read is marked readFailed instead.
+// Runs `visit(piece, text, begin, end, lines)` for every piece [begin, end) on `threadCount`
+// threads, each with a text buffer of its own that holds the piece's file bytes from the one
+// before `begin` (from byte 0 for the first piece) on (see readPiece); `lines(onLine)` walks the
+// lines that begin in the piece (see forEachLine). A piece whose bytes cannot be read is marked
+// readFailed instead.
 template <typename Visit>
 void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  std::vector<Piece>& pieces, const Visit& visit) {
@@ -370,55 +414,94 @@ void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
         piece.readFailed = true;
         continue;
       }
-      visit(piece, [&](auto&& onLine) {
+      visit(piece, text.data(), begin, end, [&](auto&& onLine) {
         forEachLine(text.data(), from, to, fileSize, begin, end, onLine);
       });
     }
   }
 }
 
-// Counts the lines and entries of every piece.
+// Newlines in text[0, size), and whether one of them is followed by a separator (text[size]
+// is read too), as the first byte of a blank line would be. Counted in blocks that the
+// compiler turns into wide comparisons.
+void countNewlines(const char* text, std::size_t size, std::size_t& newlines, bool& blankStart) {
+  constexpr std::size_t kBlock = 255;  // a byte-wide counter cannot overflow in a block
+  std::size_t count = 0;
+  unsigned char spaced = 0;
+  for (std::size_t at = 0; at < size; at += kBlock) {
+    const std::size_t n = std::min(kBlock, size - at);
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text + at);
+    unsigned char inBlock = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char isNewline = t[i] == '\n';
+      const unsigned char next = t[i + 1];
+      inBlock = static_cast<unsigned char>(inBlock + isNewline);
+      spaced |= static_cast<unsigned char>(
+          isNewline & (next == ' ' || static_cast<unsigned char>(next - '\t') <= '\r' - '\t'));
+    }
+    count += inBlock;
+  }
+  newlines += count;
+  blankStart = blankStart || spaced != 0;
+}
+
+// Counts the lines and entries of every piece. A line begins at the start of the file and
+// after every newline but the file's last byte. Only a piece where some line begins with a
+// separator can hold blank lines; such a piece is counted line by line.
 void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  std::vector<Piece>& pieces) {
-  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces, [](Piece& piece, auto&& lines) {
-    lines([&piece](std::string_view line) {
-      ++piece.lines;
-      if (!isBlank(line)) ++piece.entries;
-      return true;
-    });
-  });
+  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces,
+              [](Piece& piece, const char* text, std::size_t begin, std::size_t end, auto&& lines) {
+                // The lines that begin in [begin, end) follow the newlines in [begin - 1, end - 1),
+                // and text holds the file from begin - 1 on.
+                bool blankStart = begin == 0 && isSpace(text[0]);
+                piece.lines = begin == 0 ? 1 : 0;
+                const std::size_t first = begin == 0 ? 0 : begin - 1;
+                countNewlines(text, end - 1 - first, piece.lines, blankStart);
+                if (!blankStart) {
+                  piece.entries = piece.lines;
+                  return;
+                }
+                piece.lines = 0;
+                lines([&piece](std::string_view line) {
+                  ++piece.lines;
+                  if (!isBlank(line)) ++piece.entries;
+                  return true;
+                });
+              });
 }
 
 // Parses every counted piece into its range of `entries`. A piece stops at its first bad line.
 void parsePieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  const VecStr& idList, const IdIndex& index, std::vector<Piece>& pieces,
                  std::vector<PairEntry>& entries) {
-  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces, [&](Piece& piece, auto&& lines) {
-    LineParser parser(idList, index);
-    PairEntry* out = entries.data() + piece.firstEntry;
-    std::size_t lineNo = piece.firstLine, made = 0;
-    lines([&](std::string_view line) {
-      ++lineNo;
-      PairEntry entry;
-      switch (parser.parse(line, entry, piece.problem)) {
-        case LineKind::blank:
-          return true;
-        case LineKind::bad:
-          piece.badLine = lineNo;
-          return false;
-        case LineKind::entry:
-          break;
-      }
-      if (made == piece.entries) {  // more than counted: the file changed
-        piece.readFailed = true;
-        return false;
-      }
-      if (made > 0 && !keyLess(out[made - 1], entry)) piece.ordered = false;
-      out[made++] = entry;
-      return true;
-    });
-    if (piece.badLine == 0 && made != piece.entries) piece.readFailed = true;
-  });
+  visitPieces(fd, fileSize, pieceBytes, threadCount, pieces,
+              [&](Piece& piece, const char*, std::size_t, std::size_t, auto&& lines) {
+                LineParser parser(idList, index);
+                PairEntry* out = entries.data() + piece.firstEntry;
+                std::size_t lineNo = piece.firstLine, made = 0;
+                lines([&](std::string_view line) {
+                  ++lineNo;
+                  PairEntry entry;
+                  switch (parser.parse(line, entry, piece.problem)) {
+                    case LineKind::blank:
+                      return true;
+                    case LineKind::bad:
+                      piece.badLine = lineNo;
+                      return false;
+                    case LineKind::entry:
+                      break;
+                  }
+                  if (made == piece.entries) {  // more than counted: the file changed
+                    piece.readFailed = true;
+                    return false;
+                  }
+                  if (made > 0 && !keyLess(out[made - 1], entry)) piece.ordered = false;
+                  out[made++] = entry;
+                  return true;
+                });
+                if (piece.badLine == 0 && made != piece.entries) piece.readFailed = true;
+              });
 }
 
 // Reads a regular file in pieces on `threadCount` threads into the end of table.entries.
