@@ -30,35 +30,6 @@ int digitCount(std::uint64_t m) {
   return estimate + (m >= kPowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
-// The leading 7 digits of `m`, which has `n` > 7 digits. Each divisor is a constant, which the
-// compiler turns into a multiplication.
-std::uint64_t leadingSevenDigits(std::uint64_t m, int n) {
-  switch (n) {
-    case 8:
-      return m / 10u;
-    case 9:
-      return m / 100u;
-    case 10:
-      return m / 1000u;
-    case 11:
-      return m / 10000u;
-    case 12:
-      return m / 100000u;
-    case 13:
-      return m / 1000000u;
-    case 14:
-      return m / 10000000u;
-    case 15:
-      return m / 100000000u;
-    case 16:
-      return m / 1000000000u;
-    case 17:
-      return m / 10000000000u;
-    default:
-      return m / kPowersOfTen[static_cast<std::size_t>(n - 7)];
-  }
-}
-
 // Two decimal digits of every number below 100.
 constexpr char kTwoDigits[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -84,7 +55,9 @@ char* writeSixDigits(char* out, double value) {
   int exponent = shortest.exponent + n - 1;  // of the leading digit
   auto digits = static_cast<std::uint32_t>(shortest.significand);
   if (n > 7) {
-    const std::uint64_t seven = leadingSevenDigits(shortest.significand, n);
+    // Its leading seven digits, rounded to six.
+    const std::uint64_t seven =
+        shortest.significand / kPowersOfTen[static_cast<std::size_t>(n - 7)];
     digits = static_cast<std::uint32_t>(seven / 10 + (seven % 10 >= 5 ? 1 : 0));
     n = 6;
     if (digits == 1000000) {  // 9999995 and up round to the next power of ten

@@ -6,12 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-}  // namespace
-
 InputFile inputFileAt(const std::string& file) {
   struct stat info {};
   if (stat(file.c_str(), &info) != 0) return InputFile::missing;
@@ -41,10 +35,10 @@ bool readWholeFile(const std::string& file, std::string& text) {
 }
 
 bool TokenScanner::next(std::string_view& token) {
-  while (pos < text.size() && isSpace(text[pos])) ++pos;
+  while (pos < text.size() && isSeparator(text[pos])) ++pos;
   if (pos >= text.size()) return false;
   const std::size_t start = pos;
-  while (pos < text.size() && !isSpace(text[pos])) ++pos;
+  while (pos < text.size() && !isSeparator(text[pos])) ++pos;
   token = text.substr(start, pos - start);
   return true;
 }

@@ -20,7 +20,13 @@ constexpr const char* kUnreadableFile = "cannot be read";
 // regular file (the size a directory reports is no length to read).
 bool readWholeFile(const std::string& file, std::string& text);
 
-// Scans whitespace-separated tokens (C "isspace" characters) of a text.
+// Whether `c` separates tokens: C "isspace" in the C locale (blank, \t, \n, \v, \f, \r). Written
+// without branches, so loops over bytes that use it can be vectorised.
+inline bool isSeparator(char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
+// Scans whitespace-separated tokens (isSeparator) of a text.
 struct TokenScanner {
   std::string_view text;
   std::size_t pos = 0;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -30,8 +29,8 @@ constexpr const char* kEmpty = "The match score file is empty~!!!\n";
 constexpr const char* kWriteFailed = "could not be written completely";
 constexpr const char* kCannotCreate = "cannot be created";
 constexpr const char* kReadFailed = "could not be read completely";
-// Positions after the previous line's second identifier that are compared with the next one
-// before the hash: in a file this program wrote, the next partner mostly comes right after.
+// Positions after the previous line's second identifier where a line as this program writes it
+// is looked for first: in such a file the next partner mostly comes right after.
 constexpr std::size_t kLookAhead = 4;
 
 // ---- writing ----
@@ -138,17 +137,9 @@ std::size_t formatLines(const PairEntry* from, const PairEntry* to, const VecStr
 
 // ---- reading ----
 
-// The separators of TokenScanner (C "isspace"), which every other reader uses.
-constexpr std::array<bool, 256> kSpace = [] {
-  std::array<bool, 256> t{};
-  for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-bool isSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
-
 bool isBlank(std::string_view line) {
   for (const char c : line)
-    if (!isSpace(c)) return false;
+    if (!isSeparator(c)) return false;
   return true;
 }
 
@@ -210,18 +201,11 @@ class LineParser {
   // line stops the run.
   LineKind parse(std::string_view line, PairEntry& entry, std::string& problem) {
     if (parseUsual(line, entry)) return LineKind::entry;
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    auto token = [&p, end]() {
-      while (p < end && isSpace(*p)) ++p;
-      const char* start = p;
-      while (p < end && !isSpace(*p)) ++p;
-      return std::string_view(start, static_cast<std::size_t>(p - start));
-    };
-    const std::string_view a = token();
-    if (a.empty()) return LineKind::blank;
-    const std::string_view b = token();
-    const std::string_view s = token();
+    TokenScanner fields{line};
+    std::string_view a, b, s;
+    if (!fields.next(a)) return LineKind::blank;
+    fields.next(b);  // a missing token stays empty
+    fields.next(s);
     if (b.empty()) return refuse("second identifier missing", problem);
     if (s.empty()) return refuse("score missing", problem);
     if (lastFirst_ < 0 || a != idList_[static_cast<std::size_t>(lastFirst_)]) {
@@ -229,12 +213,7 @@ class LineParser {
       if (lastFirst_ < 0) return unknown(a, problem);
     }
     const int na = lastFirst_;
-    int nb = -1;
-    const std::size_t from = static_cast<std::size_t>(lastSecond_ + 1);
-    const std::size_t until = std::min(from + kLookAhead, idList_.size());
-    for (std::size_t j = from; j < until && nb < 0; ++j)
-      if (b == idList_[j]) nb = static_cast<int>(j);
-    if (nb < 0) nb = index_.find(b);
+    const int nb = index_.find(b);
     if (nb < 0) return unknown(b, problem);
     lastSecond_ = nb;
     double score = 0.0;
@@ -436,8 +415,7 @@ void countNewlines(const char* text, std::size_t size, std::size_t& newlines, bo
       const unsigned char isNewline = t[i] == '\n';
       const unsigned char next = t[i + 1];
       inBlock = static_cast<unsigned char>(inBlock + isNewline);
-      spaced |= static_cast<unsigned char>(
-          isNewline & (next == ' ' || static_cast<unsigned char>(next - '\t') <= '\r' - '\t'));
+      spaced |= static_cast<unsigned char>(isNewline & isSeparator(static_cast<char>(next)));
     }
     count += inBlock;
   }
@@ -454,7 +432,7 @@ void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
               [](Piece& piece, const char* text, std::size_t begin, std::size_t end, auto&& lines) {
                 // The lines that begin in [begin, end) follow the newlines in [begin - 1, end - 1),
                 // and text holds the file from begin - 1 on.
-                bool blankStart = begin == 0 && isSpace(text[0]);
+                bool blankStart = begin == 0 && isSeparator(text[0]);
                 piece.lines = begin == 0 ? 1 : 0;
                 const std::size_t first = begin == 0 ? 0 : begin - 1;
                 countNewlines(text, end - 1 - first, piece.lines, blankStart);

@@ -41,17 +41,13 @@ constexpr const char* kNoSimilarity = "no --similarity given";
   std::exit(1);
 }
 
-bool isSpaceChar(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 std::string speciesNameProblem(const std::string& name) {
   if (name.empty()) return "is empty";
   for (char c : name) {
     if (c == '/') return "contains '/'";
-    if (isSpaceChar(c)) return "contains white space";
+    if (isSeparator(c)) return "contains white space";
   }
   return "";
 }
