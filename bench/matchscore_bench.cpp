@@ -10,7 +10,7 @@
 // The match-score file is written and read by the program's writer and reader ("new") and by
 // the plain single-threaded ones of score_file_reference ("old"), side by side, R rounds of
 // old then new; the run stops with status 1 when their bytes or tables differ. The old writer
-// writes FILE.old. --file-only loads the identifiers only, then runs each stage in a child
+// writes FILE.old. Each write makes a new file; a last one writes over the program's own. --file-only loads the identifiers only, then runs each stage in a child
 // process: reads SCOREFILE (which must be readable by both readers), writes it back to FILE
 // (which must equal SCOREFILE when the program wrote SCOREFILE), and reads FILE again. Peak
 // memory per score is the peak resident size of the process during a read, divided by the
@@ -152,23 +152,32 @@ std::uint64_t readBoth(const std::string& file, const VecStr& idList, const StrH
 void writeBoth(const PairTable* table, const std::string& source, const VecStr& idList,
                const StrHash2Int& id2idx, const std::string& out, int threads, int rounds,
                bool isolated) {
-  auto write = [&](bool old) -> std::uint64_t {
+  // Each writer makes a new file; the last stage writes over the file the one before made,
+  // which costs more: the file system writes the new file's data out before it replaces
+  // the old one.
+  auto write = [&](bool old, bool replacing) -> std::uint64_t {
     PairTable read;
     if (!table) readMatchScoreFile(source, idList, id2idx, threads, read);
     const PairTable& t = table ? *table : read;
+    const std::string target = old ? out + ".old" : out;
+    if (!replacing) std::remove(target.c_str());
     settle();
     const StageClock sClock = startStage(true);
     if (!old)
-      writeOutScores(t, idList, out, threads);
-    else if (!referenceWriteScores(t, idList, out + ".old"))
+      writeOutScores(t, idList, target, threads);
+    else if (!referenceWriteScores(t, idList, target))
       stop("old writer failed");
-    endStage(old ? "file-write old" : "file-write new", sClock);
+    endStage(old         ? "file-write old"
+             : replacing ? "file-write new, replacing"
+                         : "file-write new",
+             sClock);
     return 0;
   };
   for (int r = 0; r < rounds; ++r) {
-    runStage(isolated, [&] { return write(true); });
-    runStage(isolated, [&] { return write(false); });
+    runStage(isolated, [&] { return write(true, false); });
+    runStage(isolated, [&] { return write(false, false); });
   }
+  runStage(isolated, [&] { return write(false, true); });
   if (!sameBytes(out, out + ".old")) stop("bytes of " + out + " and " + out + ".old");
   std::fprintf(stderr, "bench written files equal\n");
 }

@@ -1,7 +1,5 @@
 #include "common/pair_table.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -17,7 +15,7 @@ void countRows(PairTable& table, int nodeCount) {
 }
 
 // Of each run of entries with equal keys (in key order), keeps the last arrival only.
-void keepLastOfEachKey(std::vector<PairEntry>& v) {
+void keepLastOfEachKey(PairEntries& v) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (i + 1 < v.size() && v[i + 1].first == v[i].first && v[i + 1].second == v[i].second)
@@ -27,18 +25,6 @@ void keepLastOfEachKey(std::vector<PairEntry>& v) {
   v.resize(out);
 }
 }  // namespace
-
-void reserveEntries(PairTable& table, std::size_t count) {
-  auto& v = table.entries;
-  if (count <= v.capacity()) return;
-  v.reserve(count);
-  // Only whole large pages inside the new storage; the advice changes no content.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
-  const auto from =
-      (reinterpret_cast<std::uintptr_t>(v.data()) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(v.data() + v.capacity()) & ~(kLargePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 void orientSmallerFirst(PairTable& table) {
   for (PairEntry& e : table.entries)

@@ -8,6 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct PairEntry {
@@ -16,8 +20,32 @@ struct PairEntry {
   double value;
 };
 
+// Allocates as std::allocator does, but a vector resized with it leaves the new entries
+// uninitialised: a table read from a file is sized first and filled on every thread next, and
+// zeroing its hundreds of megabytes on one thread first would cost a pass of its own.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using PairEntries = std::vector<PairEntry, UninitAllocator<PairEntry>>;
+
 struct PairTable {
-  std::vector<PairEntry> entries;     // key order once finalized; arrival order before
+  PairEntries entries;                // key order once finalized; arrival order before
   std::vector<std::size_t> rowStart;  // finalized: row i is [rowStart[i], rowStart[i + 1])
 };
 
@@ -25,11 +53,6 @@ struct PairTable {
 inline void addPair(PairTable& table, int first, int second, double value) {
   table.entries.push_back(PairEntry{first, second, value});
 }
-
-// Gives table.entries room for `count` entries (the size stays). A large table asks for
-// large memory pages: a table of hundreds of megabytes otherwise costs one page fault per
-// 4 KiB on first use, which takes longer than filling it.
-void reserveEntries(PairTable& table, std::size_t count);
 
 // Puts the first node of every entry before the second (smaller dense index first), so that
 // both orientations of a pair meet under one key.

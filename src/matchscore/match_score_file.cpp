@@ -355,22 +355,6 @@ bool readPiece(int fd, std::size_t begin, std::size_t end, std::size_t fileSize,
   return true;
 }
 
-// Gives table.entries the size `count`. The system zeroes each new page when it is first
-// written, which for the hundreds of megabytes of a large table can take longer than parsing
-// on one thread: the new storage is first touched (a byte a page) on every thread.
-void sizeEntries(PairTable& table, std::size_t count, int threadCount) {
-  const std::size_t before = table.entries.size();
-  if (count <= before) return;
-  reserveEntries(table, count);
-  char* const storage = reinterpret_cast<char*>(table.entries.data() + before);
-  const std::size_t bytes = (count - before) * sizeof(PairEntry);
-  constexpr std::size_t kPage = 4096;
-#pragma omp parallel for num_threads(threadCount) schedule(static) default(none) \
-    firstprivate(storage, bytes)
-  for (std::size_t at = 0; at < bytes; at += kPage) storage[at] = 0;
-  table.entries.resize(count);
-}
-
 // Runs `visit(piece, text, begin, end, lines)` for every piece [begin, end) on `threadCount`
 // threads, each with a text buffer of its own that holds the piece's file bytes from the one
 // before `begin` (from byte 0 for the first piece) on (see readPiece); `lines(onLine)` walks the
@@ -452,7 +436,7 @@ void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
 // Parses every counted piece into its range of `entries`. A piece stops at its first bad line.
 void parsePieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
                  const VecStr& idList, const IdIndex& index, std::vector<Piece>& pieces,
-                 std::vector<PairEntry>& entries) {
+                 PairEntries& entries) {
   visitPieces(fd, fileSize, pieceBytes, threadCount, pieces,
               [&](Piece& piece, const char*, std::size_t, std::size_t, auto&& lines) {
                 LineParser parser(idList, index);
@@ -497,16 +481,25 @@ bool readPieces(const std::string& file, int fd, std::size_t fileSize, std::size
     entries += piece.entries;
   }
   const std::size_t before = table.entries.size();
-  sizeEntries(table, entries, threadCount);
+  // The new entries stay uninitialised until the parse writes them, so their pages are first
+  // touched (and zeroed by the system) by the threads that fill them, all at once. The table
+  // takes ordinary pages: on a virtual machine that hands memory idle for a few seconds back
+  // to its host, large pages come back slowly (0.6 to 1.1 s for the 459 MB of a 5-way file,
+  // against 0.16 s in small pages), and a read is often the first thing a run does.
+  table.entries.reserve(entries);
+  table.entries.resize(entries);
   parsePieces(fd, fileSize, pieceBytes, threadCount, idList, index, pieces, table.entries);
 
   // The first bad line in file order stops the run, whatever later pieces hold.
   bool ordered = before == 0;
   const PairEntry* last = nullptr;
   for (const Piece& piece : pieces) {
-    if (piece.badLine > 0)
-      failInput(file, "line " + std::to_string(piece.badLine) + ": " + piece.problem);
-    if (piece.readFailed) failInput(file, kReadFailed);
+    if (piece.badLine > 0 || piece.readFailed) {
+      table.entries.resize(before);  // what a stopped piece left unwritten is never seen
+      if (piece.badLine > 0)
+        failInput(file, "line " + std::to_string(piece.badLine) + ": " + piece.problem);
+      failInput(file, kReadFailed);
+    }
     if (piece.entries == 0) continue;
     const PairEntry* head = table.entries.data() + piece.firstEntry;
     if (!piece.ordered || (last && !keyLess(*last, *head))) ordered = false;

@@ -199,7 +199,7 @@ void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>
     total += tasks[t].count;
   }
 
-  std::vector<PairEntry>& entries = matchScores.entries;
+  PairEntries& entries = matchScores.entries;
   entries.clear();
   entries.shrink_to_fit();
   entries.reserve(total);

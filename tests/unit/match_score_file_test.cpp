@@ -213,12 +213,14 @@ TEST(MatchScoreFile, WritesWhatAStreamPrintsForAnySlicesAndThreads) {
     std::ostringstream expected;  // the file's format is a stream's default one
     for (const PairEntry& e : table.entries)
       expected << (*ids)[e.first] << ' ' << (*ids)[e.second] << ' ' << e.value << '\n';
+    // Each write replaces the one before (a longer file at first), as a second run does.
+    const std::string file =
+        writeFile(scratchDir(), "x_match-score.txt", std::string(std::size_t{1} << 16, 'x'));
     for (const int threads : {1, 2, 3})
       for (const std::size_t slice :
            {std::size_t{1}, std::size_t{7}, std::size_t{64}, kScoreSliceEntries}) {
         SCOPED_TRACE((*ids)[39] + ", threads " + std::to_string(threads) + ", slices of " +
                      std::to_string(slice));
-        const std::string file = scratchDir() + "/x_match-score.txt";
         writeOutScores(table, *ids, file, threads, slice);
         EXPECT_EQ(readFile(file), expected.str());
       }
