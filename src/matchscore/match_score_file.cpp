@@ -137,12 +137,6 @@ std::size_t formatLines(const PairEntry* from, const PairEntry* to, const VecStr
 
 // ---- reading ----
 
-bool isBlank(std::string_view line) {
-  for (const char c : line)
-    if (!isSeparator(c)) return false;
-  return true;
-}
-
 bool keyLess(const PairEntry& a, const PairEntry& b) {
   return a.first != b.first ? a.first < b.first : a.second < b.second;
 }
@@ -427,7 +421,8 @@ void countPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
                 piece.lines = 0;
                 lines([&piece](std::string_view line) {
                   ++piece.lines;
-                  if (!isBlank(line)) ++piece.entries;
+                  std::string_view token;
+                  if (TokenScanner{line}.next(token)) ++piece.entries;  // not blank
                   return true;
                 });
               });
