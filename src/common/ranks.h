@@ -7,16 +7,18 @@
 // their standard output and error are discarded, except the message of a stop.
 //
 // A stop ends every rank with status 1. Before the work is dealt, rank 0 alone has been working,
-// so it tells the waiting workers to end; while the ranks compute together, a stop anywhere
-// aborts the whole job (the stop message names the rank); once rank 0 holds every score, a stop
-// ends rank 0 as in a single-process run.
+// so it tells the waiting workers to end; from the moment the work starts to arrive until rank
+// 0 holds every score, a stop anywhere aborts the whole job (the stop message names the rank);
+// after that, a stop ends rank 0 as in a single-process run.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 // Joins the run's processes; call first in main. On a worker, standard output and error are
-// discarded from here on.
+// discarded from here on. Every worker and rank 0 exchange a greeting: a rank the MPI library
+// cannot reach ends the job (status 1, the rank named) within 20 seconds instead of leaving it
+// to hang at the deal.
 void startRanks(int& argc, char**& argv);
 
 // This process's rank and the number of ranks (0 and 1 when startRanks was not called).

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 // alone: one rank, or MPI not started; waiting: rank 0 works while the workers wait for the
@@ -24,8 +27,15 @@ int ranks = 1;
 // every other way out (a stop, a refused option) is a failure.
 int exitStatus = 1;
 int consoleError = -1;  // a worker's standard error as it started
+// Memory held from the start and given back at a stop: the message and MPI_Abort's report to
+// mpirun need a little, and a stop may be for want of memory.
+constexpr std::size_t kStopReserve = std::size_t{4} << 20;
+std::atomic<void*> stopReserve{nullptr};
 
 constexpr int kScoreTag = 1;
+constexpr int kGreetingTag = 2;
+// MPI_Init returns on every rank together, so a greeting that takes longer than this is lost.
+constexpr auto kGreetingLimit = std::chrono::seconds(20);
 // MPI counts are int: larger transfers go in pieces of this size.
 constexpr std::size_t kPiece = std::size_t{1} << 30;
 constexpr auto kPoll = std::chrono::milliseconds(2);
@@ -64,6 +74,8 @@ void broadcastBytes(char* data, std::size_t bytes) {
 }
 
 // Runs at every exit but MPI_Abort: releases workers still waiting for a deal, then leaves MPI.
+// After a shared computation every rank first waits, sleeping, for all to get here: MPI_Finalize
+// keeps a processor busy while it waits, and rank 0 may cluster for a long time.
 void leaveRanks() {
   int finalized = 0;
   MPI_Finalized(&finalized);
@@ -73,7 +85,76 @@ void leaveRanks() {
     header.status = exitStatus;
     broadcastHeader(header);
   }
+  if (phase == Phase::done) {
+    MPI_Request request;
+    MPI_Ibarrier(MPI_COMM_WORLD, &request);
+    waitSleeping(request);
+  }
   MPI_Finalize();
+}
+
+// Ends the job from the start: the message, with this rank first, reaches the console.
+[[noreturn]] void abortAtStart(const std::string& message) {
+  if (consoleError >= 0) dup2(consoleError, 2);
+  const std::string shown = "rank " + std::to_string(rank) + ": " + message;
+  std::fputs(shown.c_str(), stderr);
+  std::fflush(stderr);
+  MPI_Abort(MPI_COMM_WORLD, 1);
+  std::exit(1);
+}
+
+// Waits, sleeping, until every request is done or the greeting limit has passed; returns the
+// positions of those not done.
+std::vector<int> waitForGreetings(std::vector<MPI_Request>& requests) {
+  const auto deadline = std::chrono::steady_clock::now() + kGreetingLimit;
+  for (;;) {
+    std::vector<int> open;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      int done = 0;
+      if (requests[i] != MPI_REQUEST_NULL) MPI_Test(&requests[i], &done, MPI_STATUS_IGNORE);
+      if (requests[i] != MPI_REQUEST_NULL) open.push_back(static_cast<int>(i));
+    }
+    if (open.empty() || std::chrono::steady_clock::now() >= deadline) return open;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+// Every worker greets rank 0, which answers each. MPI_Init can come back with a rank that
+// others cannot reach (on a machine short of memory, shared memory it failed to map), and the
+// deal would then wait for it forever; this ends the job instead, naming the ranks.
+void greetRanks() {
+  const std::string limit = std::to_string(kGreetingLimit.count()) + " s";
+  static char sent = 1;  // static: rank 0 does not wait for its answers to leave
+  if (rank == 0) {
+    std::vector<char> heard(static_cast<std::size_t>(ranks));
+    std::vector<MPI_Request> requests(static_cast<std::size_t>(ranks - 1));
+    for (int r = 1; r < ranks; ++r)
+      MPI_Irecv(&heard[static_cast<std::size_t>(r)], 1, MPI_CHAR, r, kGreetingTag, MPI_COMM_WORLD,
+                &requests[static_cast<std::size_t>(r - 1)]);
+    const std::vector<int> silent = waitForGreetings(requests);
+    if (!silent.empty()) {
+      std::string names;
+      for (int i : silent) names += (names.empty() ? "" : ", ") + std::to_string(i + 1);
+      abortAtStart("Error: no word from " + std::string(silent.size() == 1 ? "rank " : "ranks ") +
+                   names + " within " + limit +
+                   " of the start: the MPI library cannot reach " +
+                   (silent.size() == 1 ? "it" : "them") + " (its messages above may say why)\n");
+    }
+    for (int r = 1; r < ranks; ++r) {
+      MPI_Request request;
+      MPI_Isend(&sent, 1, MPI_CHAR, r, kGreetingTag, MPI_COMM_WORLD, &request);
+      MPI_Request_free(&request);
+    }
+    return;
+  }
+  char answer = 0;
+  std::vector<MPI_Request> requests(2);
+  MPI_Isend(&sent, 1, MPI_CHAR, 0, kGreetingTag, MPI_COMM_WORLD, &requests[0]);
+  MPI_Irecv(&answer, 1, MPI_CHAR, 0, kGreetingTag, MPI_COMM_WORLD, &requests[1]);
+  if (!waitForGreetings(requests).empty())
+    abortAtStart("Error: no answer from rank 0 within " + limit +
+                 " of the start: the MPI library cannot reach it (its messages above may say"
+                 " why)\n");
 }
 
 void discardConsole() {
@@ -100,8 +181,10 @@ void startRanks(int& argc, char**& argv) {
     if (rank == 0) std::fputs(kNoThreads, stderr);
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
-  phase = Phase::waiting;
+  stopReserve = std::malloc(kStopReserve);
   if (rank > 0) discardConsole();
+  greetRanks();
+  phase = Phase::waiting;
 }
 
 int rankIndex() { return rank; }
@@ -113,17 +196,20 @@ void dealToRanks(std::string work) {
   header.hasWork = 1;
   header.bytes = static_cast<long long>(work.size());
   broadcastHeader(header);
-  broadcastBytes(work.data(), work.size());
+  // The workers now take the work in: a stop on either side from here must end every rank.
   phase = Phase::together;
+  broadcastBytes(work.data(), work.size());
 }
 
 std::string awaitDealtWork() {
   DealHeader header;
   broadcastHeader(header);
   if (!header.hasWork) std::exit(static_cast<int>(header.status));
+  // Rank 0 is inside the broadcast of the work now and leaves it only with every worker, so a
+  // stop here (no memory for the work) must abort the job rather than end this rank alone.
+  phase = Phase::together;
   std::string work(static_cast<std::size_t>(header.bytes), '\0');
   broadcastBytes(work.data(), work.size());
-  phase = Phase::together;
   return work;
 }
 
@@ -162,6 +248,7 @@ void receiveFrom(int sender, void* data, std::size_t bytes) {
 }
 
 const char* beginStopMessage() {
+  std::free(stopReserve.exchange(nullptr));
   if (consoleError >= 0) dup2(consoleError, 2);
   // Formed in static storage: the stop may be for want of memory.
   static char prefix[32];
