@@ -20,6 +20,7 @@ int runWorker() {
   setRunStage("receiving the work from rank 0");
   DealtWork work;
   unpackWork(awaitDealtWork(), work);
+  noteMissingTemp(work, rankIndex(), rankCount());
   setRunStage("computing the match scores");
   PairTable none;  // the scores go to rank 0
   computeMatchScores(work.settings, work.spList, work.idList, work.workList, work.blastscoreList,

@@ -1,11 +1,16 @@
 #include "matchscore/distributed_scores.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 
+#include "common/console.h"
 #include "common/ranks.h"
+#include "matchscore/temp_files.h"
 
 namespace {
 // Appends values to a byte string; Unpacker reads them back in the same order.
@@ -109,12 +114,28 @@ void taskFields(Wire& wire, Task& task) {
   wire.field(task.adjList2);
 }
 
-// What precedes a task's scores on the wire; the column offsets, rows and values follow.
+constexpr const char* kNoTempFolder = "no Temp folder in ";
+constexpr const char* kTempFilesMissing = ": its pairs' Temp files are not written\n";
+
+// What precedes a task's scores on the wire; the column offsets, rows and values follow. A
+// header of task kMissingTemp is a worker's note instead, followed by `count` bytes naming its
+// working folder.
 struct ScoresHeader {
   std::int64_t task = 0;
   std::uint64_t count = 0;    // scores
   std::uint64_t offsets = 0;  // entries of colStart
 };
+constexpr std::int64_t kMissingTemp = -1;
+
+std::string workingFolder() {
+  std::string folder(256, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return "(a folder it cannot name)";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
 }  // namespace
 
 std::vector<int> tasksOfRank(int tasks, int rank, int ranks) {
@@ -139,6 +160,7 @@ std::string packWork(const IterationSettings& settings, const VecStr& spList, co
   out.field(static_cast<std::uint64_t>(workList.size()));
   for (const worklist& task : workList) taskFields(out, task);
   out.field(blastscoreList);
+  out.field(hasTempFolder());
   return bytes;
 }
 
@@ -155,6 +177,7 @@ void unpackWork(const std::string& bytes, DealtWork& work) {
   work.workList.resize(static_cast<std::size_t>(tasks));
   for (worklist& task : work.workList) taskFields(in, task);
   in.field(work.blastscoreList);
+  in.field(work.rootHasTemp);
   if (similarityFiles.empty()) {
     settings.similarityFile = nullptr;
     return;
@@ -170,6 +193,17 @@ void unpackWork(const std::string& bytes, DealtWork& work) {
   };
 }
 
+void noteMissingTemp(const DealtWork& work, int rank, int ranks) {
+  if (!work.rootHasTemp || hasTempFolder()) return;
+  if (tasksOfRank(static_cast<int>(work.workList.size()), rank, ranks).empty()) return;
+  const std::string folder = workingFolder();
+  ScoresHeader header;
+  header.task = kMissingTemp;
+  header.count = folder.size();
+  sendToRoot(&header, sizeof header);
+  sendToRoot(folder.data(), folder.size());
+}
+
 void shipTaskScores(int t, const TaskScores& scores) {
   ScoresHeader header;
   header.task = t;
@@ -182,9 +216,16 @@ void shipTaskScores(int t, const TaskScores& scores) {
 }
 
 int receiveTaskScores(TaskScores& scores) {
-  const int sender = awaitSender();
+  int sender = awaitSender();
   ScoresHeader header;
   receiveFrom(sender, &header, sizeof header);
+  while (header.task == kMissingTemp) {
+    std::string folder(static_cast<std::size_t>(header.count), '\0');
+    receiveFrom(sender, folder.data(), folder.size());
+    writeErr("rank " + std::to_string(sender) + ": " + kNoTempFolder + folder + kTempFilesMissing);
+    sender = awaitSender();
+    receiveFrom(sender, &header, sizeof header);
+  }
   const std::size_t count = static_cast<std::size_t>(header.count);
   scores.colStart.assign(static_cast<std::size_t>(header.offsets), 0);
   scores.rows = BigBuffer(count * sizeof(std::uint32_t));

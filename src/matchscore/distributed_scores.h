@@ -29,12 +29,14 @@ struct DealtWork {
   VecStr idList;
   std::vector<worklist> workList;
   std::vector<blastscore> blastscoreList;
+  bool rootHasTemp = false;  // rank 0's working folder has a Temp folder
 };
 
 // The bytes of the work: the settings (not the memory budget nor the dense kernel, which every
 // rank chooses for its own machine; the kernels give the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
-// species and identifier lists, the work list and the prior records.
+// species and identifier lists, the work list, the prior records and whether rank 0's working
+// folder has a Temp folder.
 std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
                      const std::vector<worklist>& workList,
                      const std::vector<blastscore>& blastscoreList);
@@ -42,9 +44,16 @@ std::string packWork(const IterationSettings& settings, const VecStr& spList, co
 // Fills `work` from bytes packWork made.
 void unpackWork(const std::string& bytes, DealtWork& work);
 
+// A worker with tasks of its own whose working folder has no Temp folder while rank 0's has
+// one: tells rank 0, before any of its scores, and rank 0 says so once on standard error.
+// Their Temp files are then missing from every folder, while the run goes on as it does on
+// one machine without Temp.
+void noteMissingTemp(const DealtWork& work, int rank, int ranks);
+
 // A worker: sends task t's scores to rank 0 and returns once they are on their way.
 void shipTaskScores(int t, const TaskScores& scores);
 
 // Rank 0: receives the next task's scores any worker sends into `scores` and returns the
-// task. Throws std::bad_alloc when their buffers cannot be taken.
+// task; a worker's note that it has no Temp folder, received first, is written to standard
+// error. Throws std::bad_alloc when their buffers cannot be taken.
 int receiveTaskScores(TaskScores& scores);

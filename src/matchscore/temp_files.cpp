@@ -1,5 +1,7 @@
 #include "matchscore/temp_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "common/console.h"
@@ -77,6 +79,11 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
   writeAdjacency(adjTables.empty() ? VecVecInt() : adjTables[0], matrixFileName(0));
   for (std::size_t d = 1; d < adjTables.size(); d += 2)
     writeAdjacency(adjTables[d], matrixFileName(d));
+}
+
+bool hasTempFolder() {
+  struct stat info;
+  return stat("Temp", &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void writematrix(const std::vector<matrix>& entries, const std::string& file) {

@@ -26,6 +26,9 @@ void WriteDynamicData(const VecStr& spList, const VecStr& idList,
                       const std::vector<worklist>& workList, const VecInt& numberTable,
                       const std::vector<VecVecInt>& adjTables);
 
+// Whether the working folder holds a Temp folder (the files above go nowhere without one).
+bool hasTempFolder();
+
 // Writes one line "row col value" per record, in list order.
 void writematrix(const std::vector<matrix>& entries, const std::string& file);
 

@@ -7,6 +7,8 @@
 #                   and only those files are missing
 #   temp_signal     rank 1 is killed at its first Temp file (file size limit, default signal):
 #                   the job ends and leaves no match-score or cluster file
+#   no_temp         ranks 1 and 2 work in a folder without Temp: each is named once on
+#                   standard error and the run's files are those of one process
 # Every rank is started through a wrapper that records its process id, so none outlives a case.
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$2 work=$3
@@ -165,6 +167,25 @@ check $? "mpirun ended with status 0"
 grep -q "signal 25" "$dir.stderr"
 check $? "rank 1 was not killed by the file size limit"
 noOutputs "$dir"
+
+case=no_temp
+# Ranks 1 and 2 work in a folder of their own that has no Temp.
+dir=$work/$case
+copyFixture family3 "$dir"
+mkdir -p "$work/elsewhere"
+ranks "cd '$work/elsewhere'; " "cd '$work/elsewhere'; "
+run "$dir"
+[ "$status" = 0 ]
+check $? "mpirun ended with status $status, not 0"
+for r in 1 2; do
+  [ "$(grep -cxF "rank $r: no Temp folder in $work/elsewhere: its pairs' Temp files are not written" \
+        "$dir.stderr")" = 1 ]
+  check $? "rank $r: no single note of the missing Temp folder"
+done
+diff -r -x 'H0_[12].txt' -x 'Last_[12].txt' "$work/single" "$dir"
+check $? "files differ from one process's"
+[ -z "$(ls -A "$work/elsewhere")" ] && [ ! -e "$dir/Temp/H0_1.txt" ] && [ ! -e "$dir/Temp/H0_2.txt" ]
+check $? "files of the workers' pairs were written"
 
 [ "$fail" = 0 ] || for f in "$work"/*.stderr; do echo "== $f"; grep -av Flag "$f" | tail -n 20; done
 exit "$fail"
