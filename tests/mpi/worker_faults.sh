@@ -9,120 +9,27 @@
 #                   the job ends and leaves no match-score or cluster file
 #   no_temp         ranks 1 and 2 work in a folder without Temp: each is named once on
 #                   standard error and the run's files are those of one process
-# Every rank is started through a wrapper that records its process id, so none outlives a case.
 set -u
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$2 work=$3
-limit=60  # seconds a job may take
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$(cd "$2" && pwd) work=$3
+limit=60
 rm -rf "$work"
 mkdir -p "$work"
-export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-fail=0
-pids=$work/pids
+work=$(cd "$work" && pwd)
+. "$(dirname "$0")/fault_lib.sh"
+trap endRanks EXIT
 
-cleanup() {
-  local p
-  for p in $(cat "$pids" 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
-  : >"$pids"
-}
-trap cleanup EXIT
-
-# ranks SETUP1 SETUP2: sets `launch` to the command line that runs tandrel with $args under
-# mpirun on three ranks, ranks 1 and 2 first running the shell commands SETUP1 and SETUP2;
-# every rank adds its process id to $pids, rank 1 also writes it to $work/rank1.
+# ranks SETUP1 SETUP2: the command line that runs tandrel with $args on three ranks, ranks 1
+# and 2 first running the shell commands SETUP1 and SETUP2.
 ranks() {
-  local record='echo $$ >>"'$pids'"; ' exec='exec "$0" "$@"'
-  launch=(mpirun --oversubscribe --bind-to none -n 1 sh -c "$record$exec" "$bin" $args
-          : -n 1 sh -c "$record"'echo $$ >"'$work/rank1'"; '"$1$exec" "$bin" $args
-          : -n 1 sh -c "$record$2$exec" "$bin" $args)
+  launch=(mpirun --oversubscribe --bind-to none -n 1 sh -c "$(rankScript "")" "$bin" $args
+          : -n 1 sh -c "$(rankScript "$1")" "$bin" $args
+          : -n 1 sh -c "$(rankScript "$2")" "$bin" $args)
 }
 
-# run DIR: runs $launch in DIR with a time limit, standard input from $input, output beside
-# DIR; sets status.
-run() {
-  local started=$SECONDS
-  status=0
-  (cd "$1" && timeout -s KILL "$limit" "${launch[@]}" <"$input" >"$1.stdout" 2>"$1.stderr") ||
-    status=$?
-  cleanup
-  if [ $((SECONDS - started)) -ge "$limit" ]; then
-    echo "$case: the job did not end within $limit s"
-    fail=1
-  fi
-}
-
-check() {  # check CONDITION-STATUS TEXT: records a failed check of the current case
-  [ "$1" = 0 ] || { echo "$case: $2"; fail=1; }
-}
-
-copyFixture() {  # copyFixture NAME DIR: a fixture in a fresh DIR with its Temp folder
-  mkdir -p "$2/Temp"
-  cp -R "$fixtures/$1"/. "$2"/
-}
-
-single() {  # single DIR: the same arguments as one process
-  (cd "$1" && timeout -s KILL "$limit" "$bin" $args </dev/null >/dev/null 2>&1)
-}
-
-noOutputs() {
-  local f
-  for f in tmp_match-score.txt tmp_output_cluster.txt; do
-    [ ! -e "$1/$f" ]
-    check $? "left behind: $f"
-  done
-}
-
-# A family whose work is a few megabytes (long identifiers) and quick to compute.
-makeLongFamily() {
-  mkdir -p "$1/nets" "$1/Temp"
-  echo "nets - 3 A B C" >"$1/data.in"
-  awk -v dir="$1/nets" 'BEGIN {
-    pad = sprintf("%4000s", ""); gsub(/ /, "x", pad); n = 150
-    split("A B C", sp, " ")
-    for (s = 1; s <= 3; s++) {
-      f = dir "/" sp[s] ".tab"; print "INTERACTOR_A INTERACTOR_B" > f
-      for (i = 0; i < n; i++) print sp[s] i pad, sp[s] ((i + 1) % n) pad > f
-      close(f)
-    }
-    for (s = 1; s <= 3; s++) for (t = s + 1; t <= 3; t++) {
-      f = dir "/" sp[s] "-" sp[t] ".evals"
-      for (i = 0; i < n; i++) print sp[s] i pad, sp[t] i pad, 0.5 > f
-      close(f)
-    }
-  }'
-}
-
-# runLimited DIR LIMIT: runs $launch in DIR holding rank 0 at its start-up key until rank 1,
-# now waiting for the work, has its limits set by LIMIT: "memory" (its address space as now
-# and half a megabyte, too little for the work) or "files" (no file may grow); then the key.
-runLimited() {
-  local key=$work/key
-  rm -f "$key" "$work/rank1" "$work/limited" "$work/ended"
-  mkfifo "$key"
-  input=$key
-  (
-    exec 3>"$key"
-    for _ in $(seq 1 $((limit * 10))); do
-      grep -q "Press ANY key" "$1.stdout" 2>/dev/null && [ -s "$work/rank1" ] && break
-      [ -e "$work/ended" ] && break
-      sleep 0.1
-    done
-    sleep 1  # rank 1 goes on from the greeting to its wait for the work
-    rank1=$(cat "$work/rank1" 2>/dev/null)
-    if [ "$2" = memory ]; then
-      size=$(awk '/^VmSize/ {print $2}' "/proc/$rank1/status" 2>/dev/null)
-      [ -n "$size" ] && prlimit --pid "$rank1" --as=$(((size + 512) * 1024)) &&
-        echo >"$work/limited"
-    else
-      [ -n "$rank1" ] && prlimit --pid "$rank1" --fsize=0 && echo >"$work/limited"
-    fi
-    echo >&3
-  ) &
-  run "$1"
-  touch "$work/ended"
-  wait
-  input=/dev/null
-  [ -f "$work/limited" ]
-  check $? "could not limit rank 1 while it waited"
+run() {  # run DIR: the job in DIR, its output beside DIR
+  cd "$1" || exit 1
+  timed "$1" "${launch[@]}"
+  cd "$work" || exit 1
 }
 
 input=/dev/null
@@ -134,7 +41,7 @@ case=receive_memory
 dir=$work/$case
 makeLongFamily "$dir"
 ranks "" ""
-runLimited "$dir" memory
+runHeld "$dir" memory
 [ "$status" = 1 ]
 check $? "mpirun ended with status $status, not 1"
 grep -qF "rank 1: Error: out of memory while receiving the work from rank 0" "$dir.stderr"
@@ -147,7 +54,7 @@ case=temp_write
 dir=$work/$case
 copyFixture family3 "$dir"
 ranks "trap '' XFSZ; " ""
-runLimited "$dir" files
+runHeld "$dir" files
 [ "$status" = 0 ]
 check $? "mpirun ended with status $status, not 0"
 for f in Temp/H0_1.txt Temp/Last_1.txt; do
@@ -161,7 +68,7 @@ case=temp_signal
 dir=$work/$case
 copyFixture family3 "$dir"
 ranks "" ""
-runLimited "$dir" files
+runHeld "$dir" files
 [ "$status" != 0 ]
 check $? "mpirun ended with status 0"
 grep -q "signal 25" "$dir.stderr"
@@ -187,5 +94,5 @@ check $? "files differ from one process's"
 [ -z "$(ls -A "$work/elsewhere")" ] && [ ! -e "$dir/Temp/H0_1.txt" ] && [ ! -e "$dir/Temp/H0_2.txt" ]
 check $? "files of the workers' pairs were written"
 
-[ "$fail" = 0 ] || for f in "$work"/*.stderr; do echo "== $f"; grep -av Flag "$f" | tail -n 20; done
+showFailures
 exit "$fail"
