@@ -77,10 +77,10 @@ makeLongFamily() {
   }'
 }
 
-# runHeld DIR KIND: runs the case with `run DIR`, holding rank 0 at its start-up key (mpirun's
-# standard input is a pipe) until rank 1, then waiting for the work, has its limits set:
-# KIND "memory" leaves it its address space as now and half a megabyte, too little for the
-# work; "files" lets no file of it grow. DIR.stdout must receive rank 0's standard output.
+# runHeld NAME KIND RUN_ARG: runs the case with `run RUN_ARG`, whose standard output goes to
+# NAME.stdout, holding rank 0 at its start-up key (mpirun's standard input is a pipe) until
+# rank 1, then waiting for the work, has its limits set: KIND "memory" leaves it its address
+# space as now and half a megabyte, too little for the work; "files" lets no file of it grow.
 runHeld() {
   local key=$work/key
   rm -f "$key" "$work/limited" "$work/ended"
@@ -105,7 +105,7 @@ runHeld() {
     echo >&3
   ) &
   input=$key
-  run "$1"
+  run "$3"
   input=/dev/null
   touch "$work/ended"
   wait

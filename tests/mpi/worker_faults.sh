@@ -41,7 +41,7 @@ case=receive_memory
 dir=$work/$case
 makeLongFamily "$dir"
 ranks "" ""
-runHeld "$dir" memory
+runHeld "$dir" memory "$dir"
 [ "$status" = 1 ]
 check $? "mpirun ended with status $status, not 1"
 grep -qF "rank 1: Error: out of memory while receiving the work from rank 0" "$dir.stderr"
@@ -54,7 +54,7 @@ case=temp_write
 dir=$work/$case
 copyFixture family3 "$dir"
 ranks "trap '' XFSZ; " ""
-runHeld "$dir" files
+runHeld "$dir" files "$dir"
 [ "$status" = 0 ]
 check $? "mpirun ended with status $status, not 0"
 for f in Temp/H0_1.txt Temp/Last_1.txt; do
@@ -68,7 +68,7 @@ case=temp_signal
 dir=$work/$case
 copyFixture family3 "$dir"
 ranks "" ""
-runHeld "$dir" files
+runHeld "$dir" files "$dir"
 [ "$status" != 0 ]
 check $? "mpirun ended with status 0"
 grep -q "signal 25" "$dir.stderr"
