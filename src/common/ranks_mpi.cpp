@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <mpi.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,35 @@ void greetRanks() {
                  " why)\n");
 }
 
+// Under mpirun a local rank writes to a pseudo-terminal that mpirun reads and copies, a few
+// kilobytes at a time, to its own standard output: for the hundreds of megabytes of a reverse
+// run that copy takes as long as the run. Rank 0 started by mpirun itself (mpirun is its
+// local daemon, hence its parent) takes mpirun's standard output instead, the very same open
+// file (position and flags shared), so the bytes land where mpirun would have put them, in
+// the same order. Left as it is when mpirun is to change the output (tags, time stamps,
+// files, XML), when standard output was redirected for this rank alone (it is then no
+// terminal), or where the system does not let a process take its parent's file.
+void takeLauncherOutput() {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+  const char* launcher = std::getenv("OMPI_MCA_orte_hnp_uri");
+  const char* daemon = std::getenv("OMPI_MCA_orte_local_daemon_uri");
+  if (!launcher || !daemon || std::strcmp(launcher, daemon) != 0 || !isatty(1)) return;
+  for (const char* change : {"OMPI_MCA_orte_tag_output", "OMPI_MCA_orte_timestamp_output",
+                             "OMPI_MCA_orte_output_filename", "OMPI_MCA_orte_xml_output"})
+    if (std::getenv(change)) return;
+  const int parent = static_cast<int>(syscall(SYS_pidfd_open, getppid(), 0));
+  if (parent < 0) return;
+  const int output = static_cast<int>(syscall(SYS_pidfd_getfd, parent, 1, 0));
+  close(parent);
+  if (output < 0) return;
+  struct stat mine, theirs;
+  if (fstat(1, &mine) == 0 && fstat(output, &theirs) == 0 &&
+      (mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino))
+    dup2(output, 1);
+  close(output);
+#endif
+}
+
 void discardConsole() {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -175,6 +207,7 @@ void startRanks(int& argc, char**& argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   std::atexit(leaveRanks);
+  if (rank == 0) takeLauncherOutput();
   if (ranks == 1) return;
   // Rank 0 receives scores on one thread while its other threads compute and may stop the job.
   if (provided < MPI_THREAD_MULTIPLE) {
