@@ -1,6 +1,7 @@
 // The bytes of an input path, whatever stands there: a regular file, a pipe or a process
 // substitution ("<(zcat F.gz)"), and, when asked, gzip-compressed data recognised by its first
-// bytes (not its name) and inflated piece by piece as it is read, never unpacked to disk.
+// bytes (not its name) and inflated as it is read, a few blocks ahead of the reader on a thread
+// of its own (common/gzip_inflater.h), never unpacked to disk.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 enum class Decoding { plain, gzip };
 
 class GzipInflater;
+class InflateAhead;
 
 class InputStream {
  public:
@@ -42,8 +44,6 @@ class InputStream {
   std::string head_;  // bytes read to recognise the data, not yet handed out (plain data)
   std::size_t headPos_ = 0;
   std::unique_ptr<GzipInflater> inflater_;
+  std::unique_ptr<InflateAhead> ahead_;  // runs inflater_ when a thread could be started
   std::string failure_;
 };
-
-// Condition texts of InputStream::failure().
-constexpr const char* kDamagedGzip = "damaged or truncated gzip data";
