@@ -63,10 +63,11 @@ std::string networkExamples(const ProteinTable& table, const std::vector<std::si
   std::string s;
   for (std::size_t k = 0; k < shown; ++k) {
     const std::size_t x = species[k];
-    const std::vector<std::string_view> ids(table.ids.begin() + table.speciesStart[x],
-                                            table.ids.begin() + table.speciesStart[x + 1]);
-    s += listSeparator(k, shown) + quoted(ids, kIdsPerSpecies) + " (network " + table.species[x] +
-         ")";
+    const std::size_t first = table.speciesStart[x],
+                      end =
+                          std::min<std::size_t>(first + kIdsPerSpecies, table.speciesStart[x + 1]);
+    const std::vector<std::string_view> ids(table.ids.begin() + first, table.ids.begin() + end);
+    s += listSeparator(k, shown) + quoted(ids, ids.size()) + " (network " + table.species[x] + ")";
   }
   return s;
 }
