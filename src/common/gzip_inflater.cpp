@@ -1,12 +1,31 @@
 #include "common/gzip_inflater.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 
-GzipInflater::GzipInflater(std::FILE* in, const std::string& head, std::size_t pieceSize)
-    : in_(in), piece_(std::max(pieceSize, head.size())) {
+long readFully(int fd, char* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+GzipInflater::GzipInflater(int fd, const std::string& head, std::size_t pieceSize)
+    : fd_(fd), piece_(std::max(pieceSize, head.size())) {
   std::memcpy(piece_.data(), head.data(), head.size());
   z_.next_in = piece_.data();
   z_.avail_in = static_cast<uInt>(head.size());
@@ -45,16 +64,14 @@ std::size_t GzipInflater::read(char* data, std::size_t size) {
 
 // Reads the next piece of compressed bytes; false after a read error.
 bool GzipInflater::refill() {
-  const std::size_t got = std::fread(piece_.data(), 1, piece_.size(), in_);
+  const long got = readFully(fd_, reinterpret_cast<char*>(piece_.data()), piece_.size());
+  if (got < 0) {
+    fail(std::string("reading failed (") + std::strerror(errno) + ")");
+    return false;
+  }
   z_.next_in = piece_.data();
   z_.avail_in = static_cast<uInt>(got);
-  if (got < piece_.size()) {
-    if (std::ferror(in_)) {
-      fail(std::string("reading failed (") + std::strerror(errno) + ")");
-      return false;
-    }
-    inputEnded_ = true;
-  }
+  inputEnded_ = static_cast<std::size_t>(got) < piece_.size();
   return true;
 }
 
@@ -83,51 +100,83 @@ void GzipInflater::fail(const std::string& why) {
   done_ = true;
 }
 
-InflateAhead::InflateAhead(GzipInflater& inflater, std::size_t blockSize)
-    : inflater_(inflater), blockSize_(blockSize) {
-  for (Block& b : blocks_) b.bytes.reset(new char[blockSize_]);  // not cleared: filled first
-  thread_ = std::thread([this] { inflateBlocks(); });
+// What the reader and the thread share. The thread fills the blocks of a ring, the reader
+// empties them; block k is blocks[k % kBlocks].
+struct InflateAhead::Shared {
+  static constexpr std::size_t kBlocks = 4;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+
+  Shared(int fd, const std::string& head, std::size_t pieceSize, std::size_t blockSize)
+      : inflater(fd, head, pieceSize), blockSize(blockSize) {
+    for (Block& b : blocks) b.bytes.reset(new char[blockSize]);  // not cleared: filled first
+  }
+  ~Shared() {
+    if (ownedFd >= 0) ::close(ownedFd);
+  }
+
+  void inflateBlocks();
+
+  GzipInflater inflater;  // the thread's alone until it has finished
+  const std::size_t blockSize;
+  Block blocks[kBlocks];
+  int ownedFd = -1;  // closed with the last owner, once the thread runs
+  std::mutex lock;   // guards the fields below
+  std::condition_variable changed;
+  std::size_t filled = 0, emptied = 0;
+  bool finished = false, stopping = false, outOfMemory = false;
+};
+
+void InflateAhead::Shared::inflateBlocks() {
+  try {
+    while (true) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [this] { return filled - emptied < kBlocks || stopping; });
+      if (stopping) return;
+      Block& block = blocks[filled % kBlocks];  // the reader is past it: the thread's now
+      hold.unlock();
+      block.size = inflater.read(block.bytes.get(), blockSize);
+      hold.lock();
+      if (block.size == 0)
+        finished = true;
+      else
+        ++filled;
+      hold.unlock();
+      changed.notify_all();
+      if (block.size == 0) return;
+    }
+  } catch (const std::bad_alloc&) {  // a failure message did not fit: end as out of memory
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      outOfMemory = finished = true;
+    }
+    changed.notify_all();
+  }
+}
+
+InflateAhead::InflateAhead(int fd, const std::string& head, std::size_t pieceSize,
+                           std::size_t blockSize)
+    : shared_(std::make_shared<Shared>(fd, head, pieceSize, blockSize)) {
+  std::thread([shared = shared_] { shared->inflateBlocks(); }).detach();
+  shared_->ownedFd = fd;  // the thread runs: the file is the shared state's from here on
 }
 
 InflateAhead::~InflateAhead() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->stopping = true;
   }
-  changed_.notify_all();
-  thread_.join();
-}
-
-void InflateAhead::inflateBlocks() {
-  try {
-    while (true) {
-      std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [this] { return filled_ - emptied_ < kBlocks || stopping_; });
-      if (stopping_) return;
-      Block& block = blocks_[filled_ % kBlocks];  // the reader is past it: the thread's now
-      hold.unlock();
-      block.size = inflater_.read(block.bytes.get(), blockSize_);
-      hold.lock();
-      if (block.size == 0)
-        finished_ = true;
-      else
-        ++filled_;
-      hold.unlock();
-      changed_.notify_all();
-      if (block.size == 0) return;
-    }
-  } catch (const std::bad_alloc&) {  // a failure message did not fit: end as out of memory
-    std::lock_guard<std::mutex> hold(lock_);
-    outOfMemory_ = finished_ = true;
-  }
-  changed_.notify_all();
+  shared_->changed.notify_all();
 }
 
 std::size_t InflateAhead::read(char* data, std::size_t size) {
-  std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this] { return emptied_ < filled_ || finished_; });
-  if (emptied_ == filled_) return 0;           // finished, and every block read
-  Block& block = blocks_[emptied_ % kBlocks];  // the thread leaves it alone until emptied
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> hold(s.lock);
+  s.changed.wait(hold, [&s] { return s.emptied < s.filled || s.finished; });
+  if (s.emptied == s.filled) return 0;                           // finished, and every block read
+  Shared::Block& block = s.blocks[s.emptied % Shared::kBlocks];  // the thread leaves it alone
   hold.unlock();
   const std::size_t n = std::min(size, block.size - readPos_);
   std::memcpy(data, block.bytes.get() + readPos_, n);
@@ -135,15 +184,15 @@ std::size_t InflateAhead::read(char* data, std::size_t size) {
   if (readPos_ == block.size) {
     readPos_ = 0;
     hold.lock();
-    ++emptied_;
+    ++s.emptied;
     hold.unlock();
-    changed_.notify_all();
+    s.changed.notify_all();
   }
   return n;
 }
 
 std::string InflateAhead::failure() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!finished_) return "";
-  return outOfMemory_ ? "out of memory" : inflater_.failure();
+  std::lock_guard<std::mutex> hold(shared_->lock);
+  if (!shared_->finished) return "";
+  return shared_->outOfMemory ? "out of memory" : shared_->inflater.failure();
 }

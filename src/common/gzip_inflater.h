@@ -5,25 +5,25 @@
 
 #include <zlib.h>
 
-#include <condition_variable>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Condition text of a failure to inflate; the reason follows in parentheses.
 constexpr const char* kDamagedGzip = "damaged or truncated gzip data";
 
+// Reads `size` bytes from the file descriptor `fd` into `data`, fewer only at the end of the
+// input; -1 after a read error (errno tells).
+long readFully(int fd, char* data, std::size_t size);
+
 // Inflates the gzip members of a stream one after the other (as gzip itself does for files
 // joined with cat); zero bytes after the last member are padding, anything else is damage.
 class GzipInflater {
  public:
-  // Reads `in` (not owned) after `head`, the bytes already read from it, `pieceSize`
-  // compressed bytes at a time (at least the head's size).
-  GzipInflater(std::FILE* in, const std::string& head, std::size_t pieceSize);
+  // Reads the file descriptor `fd` (not owned) after `head`, the bytes already read from it,
+  // `pieceSize` compressed bytes at a time.
+  GzipInflater(int fd, const std::string& head, std::size_t pieceSize);
   ~GzipInflater();
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
@@ -40,21 +40,24 @@ class GzipInflater {
   void betweenMembers();
   void fail(const std::string& why);
 
-  std::FILE* in_;
+  int fd_;
   std::vector<Bytef> piece_;
   z_stream z_{};
   bool inputEnded_ = false, memberEnded_ = false, padding_ = false, done_ = false;
   std::string failure_;
 };
 
-// A GzipInflater run on a thread of its own, a few blocks ahead of the reader. The reader and
-// the thread meet only under one lock, when a block changes hands.
+// A GzipInflater on a thread of its own, a few blocks ahead of the reader; the two meet only
+// under one lock, when a block changes hands. The thread is never waited for: told to stop,
+// it ends after the block in hand, and the last of the two to leave frees what they share and
+// closes the file. So a run that stops (exit) while the thread waits on a pipe neither hangs
+// nor leaves a thread behind to be joined.
 class InflateAhead {
  public:
-  // Starts the thread on `inflater`, which must outlive this (std::system_error when no thread
-  // can be started); `blockSize` bytes of inflated data change hands at a time.
-  InflateAhead(GzipInflater& inflater, std::size_t blockSize);
-  // Stops the thread (it finishes the block it is inflating) and waits for it.
+  // Starts the thread on the file descriptor `fd` after `head`, as GzipInflater; takes `fd`
+  // once the thread runs (std::system_error, and `fd` left to the caller, when no thread can be
+  // started). `blockSize` bytes of inflated data change hands at a time.
+  InflateAhead(int fd, const std::string& head, std::size_t pieceSize, std::size_t blockSize);
   ~InflateAhead();
   InflateAhead(const InflateAhead&) = delete;
   InflateAhead& operator=(const InflateAhead&) = delete;
@@ -66,20 +69,7 @@ class InflateAhead {
   std::string failure();
 
  private:
-  static constexpr std::size_t kBlocks = 4;
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-  };
-  void inflateBlocks();
-
-  GzipInflater& inflater_;  // the thread's alone until it has finished
-  const std::size_t blockSize_;
-  Block blocks_[kBlocks];    // a ring: the thread fills, the reader empties
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
   std::size_t readPos_ = 0;  // the reader's position in its block
-  std::mutex lock_;          // guards the fields below
-  std::condition_variable changed_;
-  std::size_t filled_ = 0, emptied_ = 0;  // blocks so far; block k is blocks_[k % kBlocks]
-  bool finished_ = false, stopping_ = false, outOfMemory_ = false;
-  std::thread thread_;
 };

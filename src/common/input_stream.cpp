@@ -1,6 +1,8 @@
 #include "common/input_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,13 +26,13 @@ bool startsGzip(const std::string& head) {
 }  // namespace
 
 InputStream::InputStream(const std::string& file, Decoding decoding)
-    : in_(std::fopen(file.c_str(), "rb")) {
-  if (!in_) return;
+    : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
   struct stat info {};
-  if (fstat(fileno(in_), &info) == 0) {
+  if (fstat(fd_, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      std::fclose(in_);
-      in_ = nullptr;
+      ::close(fd_);
+      fd_ = -1;
       return;
     }
     regularFile_ = S_ISREG(info.st_mode);
@@ -38,8 +40,9 @@ InputStream::InputStream(const std::string& file, Decoding decoding)
   }
   if (decoding == Decoding::plain) return;
   head_.resize(2);
-  head_.resize(std::fread(&head_[0], 1, head_.size(), in_));
-  if (std::ferror(in_)) failure_ = readFailure();
+  const long got = readFully(fd_, &head_[0], head_.size());
+  head_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  if (got < 0) failure_ = readFailure();
   if (!startsGzip(head_)) return;
   // A small file needs no piece or block of a megabyte (which would cost more to set up than
   // to inflate the file); a block takes a few times the compressed size.
@@ -48,22 +51,24 @@ InputStream::InputStream(const std::string& file, Decoding decoding)
   const std::size_t block = regularFile_
                                 ? std::clamp(8 * fileSize_, std::size_t{1} << 12, kInflatedBlock)
                                 : kInflatedBlock;
-  inflater_ = std::make_unique<GzipInflater>(in_, head_, piece);
-  head_.clear();
+  compressed_ = true;
   try {
-    ahead_ = std::make_unique<InflateAhead>(*inflater_, block);
+    ahead_ = std::make_unique<InflateAhead>(fd_, head_, piece, block);
+    fd_ = -1;                           // the inflating thread's now
   } catch (const std::system_error&) {  // no thread to be had: inflate as the reader asks
+    inflater_ = std::make_unique<GzipInflater>(fd_, head_, piece);
   }
+  head_.clear();
 }
 
 InputStream::~InputStream() {
-  ahead_.reset();  // the thread reads the file until it stops
+  ahead_.reset();  // the thread closes the file when it ends
   inflater_.reset();
-  if (in_) std::fclose(in_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t InputStream::read(char* data, std::size_t size) {
-  if (!in_ || !failure_.empty() || size == 0) return 0;
+  if (!isOpen() || !failure_.empty() || size == 0) return 0;
   if (ahead_) {
     const std::size_t got = ahead_->read(data, size);
     if (got == 0) failure_ = ahead_->failure();
@@ -81,7 +86,10 @@ std::size_t InputStream::read(char* data, std::size_t size) {
     headPos_ += got;
     if (got == size) return got;
   }
-  got += std::fread(data + got, 1, size - got, in_);
-  if (got == 0 && std::ferror(in_)) failure_ = readFailure();
-  return got;
+  const long more = readFully(fd_, data + got, size - got);
+  if (more < 0) {
+    if (got == 0) failure_ = readFailure();
+    return got;
+  }
+  return got + static_cast<std::size_t>(more);
 }

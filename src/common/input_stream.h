@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -23,9 +22,9 @@ class InputStream {
   InputStream(const InputStream&) = delete;
   InputStream& operator=(const InputStream&) = delete;
 
-  bool isOpen() const { return in_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0 || ahead_ != nullptr; }
   // Whether the input is gzip data being inflated.
-  bool compressed() const { return inflater_ != nullptr; }
+  bool compressed() const { return compressed_; }
   // Whether the path is a regular file (not a pipe or a device), and then its size.
   bool regularFile() const { return regularFile_; }
   std::size_t fileSize() const { return fileSize_; }
@@ -38,12 +37,12 @@ class InputStream {
   const std::string& failure() const { return failure_; }
 
  private:
-  std::FILE* in_ = nullptr;
-  bool regularFile_ = false;
+  int fd_ = -1;  // handed to the inflating thread when there is one
+  bool regularFile_ = false, compressed_ = false;
   std::size_t fileSize_ = 0;
   std::string head_;  // bytes read to recognise the data, not yet handed out (plain data)
   std::size_t headPos_ = 0;
-  std::unique_ptr<GzipInflater> inflater_;
-  std::unique_ptr<InflateAhead> ahead_;  // runs inflater_ when a thread could be started
+  std::unique_ptr<InflateAhead> ahead_;     // inflates on a thread of its own
+  std::unique_ptr<GzipInflater> inflater_;  // when no thread could be started
   std::string failure_;
 };
