@@ -1,24 +1,20 @@
 #include "common/line_reader.h"
 
-#include <sys/stat.h>
-
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(const std::string& file, std::size_t pieceSize)
-    : in_(std::fopen(file.c_str(), "rb")) {
-  if (!in_) return;
+LineReader::LineReader(const std::string& file, std::size_t pieceSize, Decoding decoding)
+    : in_(file, decoding) {
+  if (!in_.isOpen()) return;
   // A small file needs no buffer of a whole piece (which would cost more to clear than to
-  // read the file); the buffer grows if the file does.
-  struct stat info {};
-  if (fstat(fileno(in_), &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) < pieceSize)
-    pieceSize = static_cast<std::size_t>(info.st_size) + 1;
+  // read the file); the buffer grows if the file does. Compressed text is a few times larger
+  // than its file.
+  if (in_.regularFile()) {
+    const std::size_t size = in_.fileSize();
+    pieceSize =
+        std::min(pieceSize, in_.compressed() ? 4 * size + (std::size_t{1} << 16) : size + 1);
+  }
   buf_.resize(pieceSize > 0 ? pieceSize : 1);
-}
-
-LineReader::~LineReader() {
-  if (in_) std::fclose(in_);
 }
 
 // Moves the unread rest to the front, grows the buffer when a single line fills it, and reads
@@ -31,17 +27,17 @@ bool LineReader::fill() {
     pos_ = 0;
   }
   if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
-  const std::size_t got = std::fread(&buf_[end_], 1, buf_.size() - end_, in_);
+  const std::size_t got = in_.read(&buf_[end_], buf_.size() - end_);
   end_ += got;
   if (got == 0) {
     eof_ = true;
-    failed_ = std::ferror(in_) != 0;
+    failed_ = !in_.failure().empty();
   }
   return got > 0;
 }
 
 bool LineReader::next(std::string_view& line) {
-  if (!in_ || failed_) return false;
+  if (!in_.isOpen() || failed_) return false;
   std::size_t searched = pos_;
   while (true) {
     const void* nl = std::memchr(buf_.data() + searched, '\n', end_ - searched);
@@ -63,4 +59,12 @@ bool LineReader::next(std::string_view& line) {
   pos_ = end_;
   ++lineNo_;
   return true;
+}
+
+const std::string& LineReader::damageAhead() {
+  if (in_.compressed()) {
+    pos_ = end_ = 0;
+    while (fill()) end_ = 0;
+  }
+  return in_.failure();
 }

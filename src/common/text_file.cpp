@@ -43,6 +43,12 @@ bool TokenScanner::next(std::string_view& token) {
   return true;
 }
 
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool parseReal(std::string_view token, double& value) {
   if (token.empty() || token.size() > 255) return false;
   char buf[256];

@@ -36,6 +36,9 @@ struct TokenScanner {
   bool atEnd() const { return pos >= text.size(); }
 };
 
+// The text without the separators (isSeparator) before and after it.
+std::string_view trimBlanks(std::string_view text);
+
 // Parses a whole token as a decimal integer with an optional sign; false when the token is
 // not entirely such a number or does not fit an int.
 bool parseInteger(std::string_view token, int& value);

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/text_file.h"
+#include "common/version.h"
 
 namespace {
 
@@ -59,6 +64,16 @@ constexpr const char* kUsageLines[] = {
     "\tsomething).",
 };
 
+constexpr const char* kBadK = "K should be between 3 and 100B";
+constexpr const char* kBadThreadid =
+    "Bad 'threadid' option: the thread count must be between 1 and ";
+constexpr const char* kBadThresh = "Need convg_thresh in (0,10)";
+constexpr const char* kBadAlpha = "Bad 'alpha'";
+constexpr const char* kBadMaxveclen = "Bad 'prunedvecsize' option";
+constexpr const char* kBadClMinPri = "Bad 'cl_min_pri_thresh' option";
+constexpr const char* kBadClMinSec = "Bad 'cl_min_sec_thresh' option";
+constexpr const char* kBadClMaxPerSp = "Bad 'cl_max_per_sp' option";
+
 // Positions in this table identify the options; the order is the one the parser knows.
 enum OptionId {
   kPrefix,
@@ -74,7 +89,8 @@ enum OptionId {
   kHelp,
   kReadstar,
   kReverse,
-  kOut
+  kOut,
+  kVersion
 };
 
 const struct option kOptions[] = {
@@ -92,6 +108,7 @@ const struct option kOptions[] = {
     {"readstar", no_argument, nullptr, kReadstar},
     {"reverse", no_argument, nullptr, kReverse},
     {"o", required_argument, nullptr, kOut},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,12 +117,58 @@ const struct option kOptions[] = {
   std::exit(1);
 }
 
-// The integer value of an option's argument as the C library's atoi reads it (the longest
-// leading numeric prefix; none reads as 0), but without wrapping: a number beyond the range of
-// a long long stays at that range's end, so "4294967299" is refused, not taken as 3.
-long long integerArgument(const char* text) { return std::strtoll(text, nullptr, 10); }
+[[noreturn]] void printVersion() {
+  writeOut(versionLine("tandrel"));
+  std::exit(0);
+}
+
+// A numeric argument that is not wholly a number: the line naming the option and the text as
+// typed comes before the option's own refusal.
+[[noreturn]] void refuseNumber(int id, const char* kind, const std::string& refusal) {
+  std::cerr << "--" << kOptions[id].name << " '" << optarg << "' is not " << kind << "\n";
+  refuse(refusal);
+}
+
+// The value of an integer option's argument, which must be wholly a decimal integer (blanks
+// before and after aside; "20.0" and "1e1" are refused, as is "20.5", rather than cut to 20).
+// A number beyond the range of a long long stays at that range's end, so "4294967299" is
+// refused by the option's range, not taken as 3.
+long long integerArgument(int id, const std::string& refusal) {
+  std::string_view text = trimBlanks(optarg);
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    refuseNumber(id, "a whole number", refusal);
+  return std::strtoll(optarg, nullptr, 10);
+}
+
+// The value of a real option's argument, which must be wholly a number (blanks before and after
+// aside) as the C library reads one: "0.5", "5e-1" and "0x1p-1" are, "0,5" and "" are not. The
+// value is the one atof gives.
+double realArgument(int id, const std::string& refusal) {
+  char* end = nullptr;
+  const double value = std::strtod(optarg, &end);
+  if (end == optarg || !trimBlanks(end).empty()) refuseNumber(id, "a number", refusal);
+  return value;
+}
 
 }  // namespace
+
+bool versionAsked(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);  // the parser reorders what it scans
+  args.push_back(nullptr);
+  const int savedOpterr = opterr;
+  opterr = 0;  // the real parse names a faulty option
+  optind = 0;
+  int id;
+  bool asked = false;
+  while (!asked && (id = getopt_long_only(argc, args.data(), "", kOptions, nullptr)) != -1) {
+    if (id == kVersion) asked = true;
+    if (id == kHelp || id == '?' || id == ':') break;
+  }
+  opterr = savedOpterr;
+  optind = 0;
+  return asked;
+}
 
 void usage(const std::string& message) {
   if (!message.empty()) std::cerr << "Error: " << message << "\n\n";
@@ -132,7 +195,7 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
   reverse = false;
   threadCount = 4;
 
-  optind = 1;
+  optind = 0;  // 0, not 1: the parser starts afresh, whatever an earlier scan left
   int id;
   while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) {
     switch (id) {
@@ -140,30 +203,29 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         prefix = optarg;
         break;
       case kK: {
-        const long long value = integerArgument(optarg);
-        if (value < 3 || value > 99) refuse("K should be between 3 and 100B");
+        const long long value = integerArgument(id, kBadK);
+        if (value < 3 || value > 99) refuse(kBadK);
         K = static_cast<int>(value);
         break;
       }
       case kThreadid: {
-        const long long value = integerArgument(optarg);
-        if (value < 1 || value > kMaxThreads)
-          refuse("Bad 'threadid' option: the thread count must be between 1 and " +
-                 std::to_string(kMaxThreads));
+        const std::string refusal = kBadThreadid + std::to_string(kMaxThreads);
+        const long long value = integerArgument(id, refusal);
+        if (value < 1 || value > kMaxThreads) refuse(refusal);
         threadCount = static_cast<int>(value);
         break;
       }
       case kThresh:
-        thresh = std::atof(optarg);
-        if (!(thresh > 0.0 && thresh <= 10.0)) refuse("Need convg_thresh in (0,10)");
+        thresh = realArgument(id, kBadThresh);
+        if (!(thresh > 0.0 && thresh <= 10.0)) refuse(kBadThresh);
         break;
       case kAlpha:
-        alpha = std::atof(optarg);
-        if (!(alpha >= 0.0 && alpha <= 1.0)) refuse("Bad 'alpha'");
+        alpha = realArgument(id, kBadAlpha);
+        if (!(alpha >= 0.0 && alpha <= 1.0)) refuse(kBadAlpha);
         break;
       case kMaxveclen: {
-        const long long value = integerArgument(optarg);
-        if (value < 1 || value > INT_MAX) refuse("Bad 'prunedvecsize' option");
+        const long long value = integerArgument(id, kBadMaxveclen);
+        if (value < 1 || value > INT_MAX) refuse(kBadMaxveclen);
         maxveclen = static_cast<int>(value);
         break;
       }
@@ -171,20 +233,18 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
         scoreFile = optarg;
         break;
       case kClMinPri:
-        clMinPriThresh = std::atof(optarg);
-        if (!(clMinPriThresh > 0.0 && clMinPriThresh <= 1.0))
-          refuse("Bad 'cl_min_pri_thresh' option");
+        clMinPriThresh = realArgument(id, kBadClMinPri);
+        if (!(clMinPriThresh > 0.0 && clMinPriThresh <= 1.0)) refuse(kBadClMinPri);
         break;
       case kClMinSec:
-        clMinSecThresh = std::atof(optarg);
-        if (!(clMinSecThresh > 0.0 && clMinSecThresh <= 1.0))
-          refuse("Bad 'cl_min_sec_thresh' option");
+        clMinSecThresh = realArgument(id, kBadClMinSec);
+        if (!(clMinSecThresh > 0.0 && clMinSecThresh <= 1.0)) refuse(kBadClMinSec);
         break;
       case kClMaxPerSp: {
-        const long long value = integerArgument(optarg);
+        const long long value = integerArgument(id, kBadClMaxPerSp);
         if (value < 1 || value > INT_MAX) {
           std::cerr << "blah: '" << optarg << "' " << value << "\n";
-          refuse("Bad 'cl_max_per_sp' option");
+          refuse(kBadClMaxPerSp);
         }
         clMaxPerSp = static_cast<int>(value);
         break;
@@ -200,6 +260,8 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
       case kOut:
         outFile = optarg;
         break;
+      case kVersion:
+        printVersion();
       default:  // the parser has already named the unknown, ambiguous or incomplete option
         refuse("");
     }

@@ -1,4 +1,4 @@
-// The command line: one data-description file and fourteen long options.
+// The command line: one data-description file and fifteen long options.
 #pragma once
 
 #include <string>
@@ -10,13 +10,20 @@ constexpr int kMaxThreads = 1024;
 // Stores every default (the cluster file name `outFile` keeps the caller's value), then parses
 // the command line in the long-only convention: one or two dashes, "=value" or a separate
 // argument, unique prefixes, options before or after the description file, last repeat wins.
-// Each value is checked as it is parsed; a refused value, --help, an unknown, ambiguous or
-// incomplete option, or a missing description file ends the process with status 1.
+// Each value is checked as it is parsed; a numeric value must be wholly a number (blanks around
+// it aside). A refused value, --help, an unknown, ambiguous or incomplete option, or a missing
+// description file ends the process with status 1; --version prints the version on standard
+// output and ends it with status 0.
 void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
                 double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
                 std::string& strategy, std::string& prefix, std::string& descFile,
                 std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
                 int& threadCount);
+
+// Whether the command line asks for the version (--version, or a prefix of it, met before
+// --help or a faulty option). Reads the command line without a word of its own and without
+// checking any value, so the version is printed before the start-up prompt.
+bool versionAsked(int argc, char** argv);
 
 // Writes "Error: <message>" and an empty line when `message` is not empty, then the usage
 // text, to standard error. The caller ends the process.

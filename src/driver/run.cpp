@@ -7,6 +7,8 @@
 #include "common/pair_table.h"
 #include "common/ranks.h"
 #include "common/trace.h"
+#include "common/version.h"
+#include "driver/options.h"
 #include "driver/run_stages.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_iteration.h"
@@ -31,6 +33,10 @@ int runWorker() {
 
 int runTandrel(int argc, char** argv) {
   if (rankIndex() > 0) return runWorker();
+  if (versionAsked(argc, argv)) {  // a question about the program, not a run: no prompt
+    writeOut(versionLine("tandrel"));
+    return 0;
+  }
   writeOut(kPrompt);
   std::fflush(stdout);
   (void)std::getchar();

@@ -1,9 +1,12 @@
 #include "eval/eval_options.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "common/console.h"
 #include "common/fail.h"
 #include "common/text_file.h"
+#include "common/version.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ constexpr const char* kUsage =
     "  --min-annotated N    a cluster is scored when it holds at least N annotated nodes\n"
     "                       (default 2, at least 1)\n"
     "  --json               print one JSON object instead of the tables\n"
-    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n";
+    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n"
+    "  -h, --help           print this text and stop\n"
+    "  --version            print the version and stop\n";
 
 [[noreturn]] void refuse(const std::string& message) {
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
@@ -34,6 +39,14 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
   bool haveClusters = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      writeOut(kUsage);
+      std::exit(0);
+    }
+    if (arg == "--version") {
+      writeOut(versionLine("tandrel-eval"));
+      std::exit(0);
+    }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
       if (haveClusters) refuse("a second cluster file '" + arg + "': give one cluster file");
       options.clusterFile = arg;
@@ -44,7 +57,7 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const bool takesValue =
         name == "data" || name == "truth" || name == "min-annotated" || name == "svg";
-    if (name == "help") refuse("");
+    if (name == "help" || name == "version") refuse("option '--" + name + "' takes no value");
     if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
     if (!takesValue) {
       if (eq != std::string::npos) refuse("option '--" + name + "' takes no value");
@@ -63,7 +76,7 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     if (name == "truth") options.truthPath = value;
     if (name == "svg") options.svgFile = value;
     if (name == "min-annotated" &&
-        (!parseInteger(value, options.minAnnotated) || options.minAnnotated < 1))
+        (!parseInteger(trimBlanks(value), options.minAnnotated) || options.minAnnotated < 1))
       refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");
   }
   if (!haveClusters) refuse("no cluster file given");

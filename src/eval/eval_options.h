@@ -16,6 +16,8 @@ struct EvalOptions {
 
 // Parses the command line: options take two dashes and their value as the next argument or
 // after "=", may stand before or after the cluster file, and a repeated option keeps its last
-// value. --help, an unknown option, a missing or refused value, no cluster file or a second
-// one writes the message and the usage text to standard error and exits with status 1.
+// value. -h or --help writes the usage text, --version the version, to standard output and
+// exits with status 0. An unknown option, a missing or refused value (a number must be wholly
+// a number, blanks around it aside), no cluster file or a second one writes the message and
+// the usage text to standard error and exits with status 1.
 void parseEvalOptions(int argc, char** argv, EvalOptions& options);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/version.h"
+
 namespace {
 
 std::string quoted(const std::string& text) {
@@ -82,6 +84,7 @@ std::string formatJsonReport(const Evaluation& r) {
   const TruthStats& t = r.truthStats;
   const bool data = r.nodes.hasData;
   Object top(0);
+  top.add("version", quoted(versionText()));
   top.add("cluster_file", quoted(r.options.clusterFile));
   top.add("data_file", data ? quoted(r.options.dataFile) : "null");
   top.add("truth", r.hasTruth ? quoted(r.options.truthPath) : "null");

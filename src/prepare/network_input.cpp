@@ -1,11 +1,10 @@
 #include "prepare/network_input.h"
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
 #include <unordered_map>
 
 #include "common/fail.h"
+#include "common/line_reader.h"
 #include "common/text_file.h"
 
 namespace {
@@ -52,73 +51,110 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Gathers identifiers and raw interactions of one file, then sorts both.
+// A listing dropped by --min-score keeps this confidence, below every kept one, so it sorts
+// after the kept listings of its pair.
+constexpr double kBelowMinScore = -1.0;
+
+// Gathers identifiers and the listed interactions of one file, then counts and sorts them.
 class NetworkBuilder {
  public:
-  explicit NetworkBuilder(SpeciesNetwork& net) : net_(net) {}
+  explicit NetworkBuilder(SpeciesNetwork& net) : net_(net), text_(*net.idText) {}
 
-  void add(std::string_view a, std::string_view b, double confidence, std::size_t lineNo) {
+  // One listed interaction; `kept` is false when it scores below --min-score.
+  void add(std::string_view a, std::string_view b, double confidence, bool kept,
+           std::size_t lineNo) {
     ++net_.interactionLines;
     if (a == b) {  // a protein only met in self-loops is not in the network
-      ++net_.selfLoops;
+      selfLoops_.push_back(intern(a));
       return;
     }
-    raw_.push_back(NetworkEdge{intern(a, lineNo), intern(b, lineNo), confidence});
+    const std::uint32_t p = intern(a), q = intern(b);
+    if (kept) {
+      if (line_[p] == 0) line_[p] = lineNo;
+      if (line_[q] == 0) line_[q] = lineNo;
+    }
+    raw_.push_back(NetworkEdge{std::min(p, q), std::max(p, q), kept ? confidence : kBelowMinScore});
   }
 
-  // Puts the identifiers in byte order, each interaction smaller identifier first, the
-  // interactions in order, and keeps the best confidence of each pair.
+  // Keeps each interaction once with its best confidence, counting those listed more than once
+  // and those no listing of which is kept; then keeps the identifiers of the kept
+  // interactions in byte order, each interaction smaller identifier first, in order.
   void finish() {
-    const std::size_t n = net_.ids.size();
-    std::vector<std::uint32_t> order(n), rank(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [this](std::uint32_t p, std::uint32_t q) { return net_.ids[p] < net_.ids[q]; });
-    std::vector<std::string_view> ids(n);
-    std::vector<std::size_t> lines(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      rank[order[k]] = static_cast<std::uint32_t>(k);
-      ids[k] = net_.ids[order[k]];
-      lines[k] = net_.idLine[order[k]];
+    std::sort(selfLoops_.begin(), selfLoops_.end());
+    net_.selfLoops = static_cast<std::size_t>(std::unique(selfLoops_.begin(), selfLoops_.end()) -
+                                              selfLoops_.begin());
+    sortEdges(raw_);
+    std::vector<NetworkEdge> kept;
+    std::vector<bool> used(names_.size(), false);
+    for (std::size_t k = 0; k < raw_.size();) {
+      std::size_t next = k + 1;
+      while (next < raw_.size() && raw_[next].first == raw_[k].first &&
+             raw_[next].second == raw_[k].second)
+        ++next;
+      if (raw_[k].confidence == kBelowMinScore) {
+        ++net_.belowMinScore;
+      } else {
+        if (next - k > 1) ++net_.repeated;
+        kept.push_back(raw_[k]);
+        used[raw_[k].first] = used[raw_[k].second] = true;
+      }
+      k = next;
     }
-    net_.ids.swap(ids);
-    net_.idLine.swap(lines);
-    for (NetworkEdge& e : raw_) {
+    raw_.clear();
+    raw_.shrink_to_fit();
+
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t p = 0; p < names_.size(); ++p)
+      if (used[p]) order.push_back(p);
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t p, std::uint32_t q) { return names_[p] < names_[q]; });
+    std::vector<std::uint32_t> rank(names_.size(), 0);
+    net_.ids.resize(order.size());
+    net_.idLine.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      rank[order[k]] = static_cast<std::uint32_t>(k);
+      net_.ids[k] = names_[order[k]];
+      net_.idLine[k] = line_[order[k]];
+    }
+    for (NetworkEdge& e : kept) {
       e.first = rank[e.first];
       e.second = rank[e.second];
       if (e.second < e.first) std::swap(e.first, e.second);
     }
-    std::sort(raw_.begin(), raw_.end(), [](const NetworkEdge& p, const NetworkEdge& q) {
+    sortEdges(kept);
+    net_.edges.swap(kept);
+  }
+
+ private:
+  // By pair, the best confidence first.
+  static void sortEdges(std::vector<NetworkEdge>& edges) {
+    std::sort(edges.begin(), edges.end(), [](const NetworkEdge& p, const NetworkEdge& q) {
       if (p.first != q.first) return p.first < q.first;
       if (p.second != q.second) return p.second < q.second;
       return p.confidence > q.confidence;
     });
-    net_.edges.clear();
-    for (const NetworkEdge& e : raw_) {
-      if (!net_.edges.empty() && net_.edges.back().first == e.first &&
-          net_.edges.back().second == e.second) {
-        ++net_.duplicates;
-        continue;
-      }
-      net_.edges.push_back(e);
-    }
-    raw_.clear();
-    raw_.shrink_to_fit();
   }
 
- private:
-  std::uint32_t intern(std::string_view id, std::size_t lineNo) {
-    const auto found = number_.emplace(id, static_cast<std::uint32_t>(net_.ids.size()));
-    if (found.second) {
-      net_.ids.push_back(id);
-      net_.idLine.push_back(lineNo);
-    }
-    return found.first->second;
+  // The number of `id`, its text copied to the network's own store when new (the line it
+  // came from does not last).
+  std::uint32_t intern(std::string_view id) {
+    const auto found = number_.find(id);
+    if (found != number_.end()) return found->second;
+    const std::string_view kept = text_.emplace_back(id);
+    const auto number = static_cast<std::uint32_t>(names_.size());
+    number_.emplace(kept, number);
+    names_.push_back(kept);
+    line_.push_back(0);
+    return number;
   }
 
   SpeciesNetwork& net_;
+  std::deque<std::string>& text_;
   std::unordered_map<std::string_view, std::uint32_t> number_;
-  std::vector<NetworkEdge> raw_;
+  std::vector<std::string_view> names_;  // by number
+  std::vector<std::size_t> line_;        // by number: the first line of a kept interaction
+  std::vector<NetworkEdge> raw_;         // every listing, the pair in number order
+  std::vector<std::uint32_t> selfLoops_;
 };
 
 }  // namespace
@@ -129,32 +165,31 @@ void readNetworkFile(const NetworkSource& source, NetworkFormat format, double m
   net = SpeciesNetwork{};
   net.species = source.species;
   net.file = file;
-  auto text = std::make_unique<std::string>();
-  if (!readWholeFile(file, *text)) failInput(file, kCannotOpen);
-  net.text = std::move(text);
-  const std::string_view all = *net.text;
+  net.idText = std::make_unique<std::deque<std::string>>();
+  LineReader in(file, LineReader::kPiece, Decoding::gzip);
+  if (!in.isOpen()) failInput(file, kCannotOpen);
+  // Damaged compressed data can garble a line before the damage shows: blame the damage.
+  auto refuse = [&](const std::string& condition) {
+    const std::string& damage = in.damageAhead();
+    failInput(file, damage.empty() ? condition : damage);
+  };
 
   NetworkBuilder builder(net);
   Fields f;
   bool firstLine = true;
   std::size_t columns = 0, columnsLine = 0;  // links: the header's; edge list: the first line's
-  std::size_t lineNo = 0, pos = 0;
-  while (pos < all.size()) {
-    const char* nl =
-        static_cast<const char*>(std::memchr(all.data() + pos, '\n', all.size() - pos));
-    const std::size_t end = nl ? static_cast<std::size_t>(nl - all.data()) : all.size();
-    const std::string_view line = all.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
+  std::string_view line;
+  while (in.next(line)) {
+    const std::size_t lineNo = in.lineNumber();
     split(line, f);
     if (f.count == 0 || f.at[0][0] == '#') continue;
-    const std::string where = lineText(lineNo);
+    auto where = [lineNo] { return lineText(lineNo); };
 
     if (firstLine) {
       firstLine = false;
       const bool links = isLinksHeader(f);
-      if (format == NetworkFormat::Links && !links) failInput(file, kLinksHeaderExpected);
-      if (format == NetworkFormat::EdgeList && links) failInput(file, kLinksHeaderInEdgeList);
+      if (format == NetworkFormat::Links && !links) refuse(kLinksHeaderExpected);
+      if (format == NetworkFormat::EdgeList && links) refuse(kLinksHeaderInEdgeList);
       net.format = links ? NetworkFormat::Links : NetworkFormat::EdgeList;
       net.weighted = links;
       if (links) {
@@ -167,45 +202,41 @@ void readNetworkFile(const NetworkSource& source, NetworkFormat format, double m
 
     if (net.format == NetworkFormat::Links) {
       if (f.count != columns)
-        failInput(file, where + "expected " + std::to_string(columns) +
-                            " columns as in the header, found " + std::to_string(f.count));
+        refuse(where() + "expected " + std::to_string(columns) +
+               " columns as in the header, found " + std::to_string(f.count));
       double score = 0.0;
       const std::string_view scoreText = f.last();
       if (!parseReal(scoreText, score))
-        failInput(file, where + "combined_score '" + std::string(scoreText) + "' is not a number");
+        refuse(where() + "combined_score '" + std::string(scoreText) + "' is not a number");
       if (!(score >= 0.0 && score <= 1000.0))
-        failInput(file, where + "combined_score " + std::string(scoreText) + " outside [0, 1000]");
-      if (score < minScore) {
-        ++net.interactionLines;
-        ++net.belowMinScore;
-        continue;
-      }
-      builder.add(f.at[0], f.at[1], score / 1000.0, lineNo);
+        refuse(where() + "combined_score " + std::string(scoreText) + " outside [0, 1000]");
+      builder.add(f.at[0], f.at[1], score / 1000.0, score >= minScore, lineNo);
       continue;
     }
 
-    if (f.count < 2) failInput(file, where + "expected two identifiers, found one column");
+    if (f.count < 2) refuse(where() + "expected two identifiers, found one column");
     if (f.count > 3)
-      failInput(file, where + "found " + std::to_string(f.count) +
-                          " columns; an edge list has two identifiers and an optional confidence");
+      refuse(where() + "found " + std::to_string(f.count) +
+             " columns; an edge list has two identifiers and an optional confidence");
     if (columns == 0) {
       columns = f.count;
       columnsLine = lineNo;
       net.weighted = columns == 3;
     } else if (f.count != columns) {
-      failInput(file, where + std::to_string(f.count) + " columns, but line " +
-                          std::to_string(columnsLine) + " has " + std::to_string(columns) +
-                          "; give a confidence on every line or on none");
+      refuse(where() + std::to_string(f.count) + " columns, but line " +
+             std::to_string(columnsLine) + " has " + std::to_string(columns) +
+             "; give a confidence on every line or on none");
     }
     double confidence = 1.0;
     if (columns == 3) {
       if (!parseReal(f.at[2], confidence))
-        failInput(file, where + "confidence '" + std::string(f.at[2]) + "' is not a number");
+        refuse(where() + "confidence '" + std::string(f.at[2]) + "' is not a number");
       if (!(confidence >= 0.0 && confidence <= 1.0))
-        failInput(file, where + "confidence " + std::string(f.at[2]) + " outside [0, 1]");
+        refuse(where() + "confidence " + std::string(f.at[2]) + " outside [0, 1]");
     }
-    builder.add(f.at[0], f.at[1], confidence, lineNo);
+    builder.add(f.at[0], f.at[1], confidence, true, lineNo);
   }
+  if (in.failed()) failInput(file, in.failure());
   if (firstLine && format == NetworkFormat::Links) failInput(file, kLinksHeaderExpected);
   builder.finish();
 

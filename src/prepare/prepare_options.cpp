@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text_file.h"
+#include "common/version.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ constexpr const char* kUsage =
     "  --species-prefix        write every identifier as SPECIES|id (allows an identifier in\n"
     "                          several networks)\n"
     "  --force                 in a non-empty OUTDIR, replace nets/ and data.in\n"
-    "  --help                  print this text and stop\n";
+    "  -h, --help              print this text and stop\n"
+    "  --version               print the version and stop\n"
+    "\n"
+    "Network and search files may be gzip-compressed (recognised by their content) and may be\n"
+    "pipes, such as <(zcat FILE.gz).\n";
 
 constexpr const char* kNoOutDir = "no output folder given";
 constexpr const char* kNoNetwork = "no --network given";
@@ -57,6 +62,7 @@ PrepareOptions parsePrepareOptions(int argc, char** argv) {
   bool outDirGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "-h") arg = "--help";
     if (arg.size() < 2 || arg[0] != '-') {
       if (outDirGiven) refuse("two output folders given: '" + o.outDir + "' and '" + arg + "'");
       if (arg.empty()) refuse("empty output folder name");
@@ -88,6 +94,10 @@ PrepareOptions parsePrepareOptions(int argc, char** argv) {
     if (arg == "--help") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (arg == "--version") {
+      noInline();
+      std::cout << versionLine("tandrel-prepare");
+      std::exit(0);
     } else if (arg == "--network") {
       if (hasInline) refuse("--network takes two values: --network SPECIES FILE");
       if (i + 2 >= argc) refuse("--network needs a species name and a file");
@@ -115,7 +125,7 @@ PrepareOptions parsePrepareOptions(int argc, char** argv) {
     } else if (arg == "--min-score") {
       const std::string v = value();
       double n = 0.0;
-      if (!parseReal(v, n) || !(n >= 0.0 && n <= 1000.0))
+      if (!parseReal(trimBlanks(v), n) || !(n >= 0.0 && n <= 1000.0))
         refuse("--min-score '" + v + "': expected a number from 0 to 1000");
       o.minScore = n;
     } else if (arg == "--similarity") {

@@ -29,10 +29,11 @@ struct PrepareOptions {
   bool force = false;
 };
 
-// Parses the command line. --help writes the usage text to standard output and exits with 0;
-// an unknown option, a missing or refused value, a species name that cannot be a file name, a
-// species given twice, no network, no search file or no output folder writes
-// "Error: <what>" and the usage text to standard error and exits with 1.
+// Parses the command line. -h or --help writes the usage text, --version the version, to
+// standard output and exits with 0; an unknown option, a missing or refused value (a number
+// must be wholly a number, blanks around it aside), a species name that cannot be a file name,
+// a species given twice, no network, no search file or no output folder writes "Error: <what>"
+// and the usage text to standard error and exits with 1.
 PrepareOptions parsePrepareOptions(int argc, char** argv);
 
 // The reason `name` cannot name a species (it becomes the file names X.tab and X-Y.evals and a

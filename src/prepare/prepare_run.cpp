@@ -32,6 +32,9 @@ int runPrepare(int argc, char** argv) {
   if (std::all_of(hits.byFile.begin(), hits.byFile.end(),
                   [](const std::vector<Hit>& pairs) { return pairs.empty(); }))
     failRun("Error: " + noHitsCondition(hits) + "\n");
+  const std::string isolated = isolatedSpeciesCondition(table, hits);
+  if (!isolated.empty()) failRun("Error: " + isolated + "\n");
+  writeErr(unknownIdsWarning(table, hits));
 
   setRunStage("writing the data folder");
   writeDataFolder(options.outDir, networks, table, hits, options.speciesPrefix);

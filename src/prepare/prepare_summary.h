@@ -19,3 +19,12 @@ std::string prepareSummary(const PrepareOptions& options,
 // The condition of the stop when no hit joins two proteins of the networks: the counts of the
 // dropped hits and the first identifier found in no network.
 std::string noHitsCondition(const SearchHits& hits);
+
+// The condition of the stop when a species is joined to no other species by any hit (one
+// species alone needs none): the species, a few identifiers of the search output found in no
+// network beside a few of the species' own, and what to try; "" when every species is joined.
+std::string isolatedSpeciesCondition(const ProteinTable& table, const SearchHits& hits);
+
+// A warning line when more than half of the hits (self hits aside) name an identifier in no
+// network, with examples of both forms and what to try; "" otherwise.
+std::string unknownIdsWarning(const ProteinTable& table, const SearchHits& hits);

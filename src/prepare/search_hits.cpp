@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kColumns = 12;
 constexpr std::size_t kFirstCompaction = std::size_t{1} << 22;
 constexpr const char* kCannotOpen = "cannot open the search output";
-constexpr const char* kReadFailed = "reading the search output failed";
 
 // Sorts the pairs of one file and keeps the best score of each pair, counting the others as
 // repeats.
@@ -47,8 +46,13 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
   const char* scoreName = scoreColumn == ScoreColumn::BitScore ? "bit score" : "E-value";
 
   for (const std::string& file : files) {
-    LineReader in(file);
+    LineReader in(file, LineReader::kPiece, Decoding::gzip);
     if (!in.isOpen()) failInput(file, kCannotOpen);
+    // Damaged compressed data can garble a line before the damage shows: blame the damage.
+    auto refuse = [&](const std::string& condition) {
+      const std::string& damage = in.damageAhead();
+      failInput(file, damage.empty() ? condition : damage);
+    };
     std::size_t hitLines = 0;
     while (in.next(line)) {
       TokenScanner tokens{line};
@@ -57,17 +61,15 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
       if (count == 0 || col[0][0] == '#') continue;
       ++hitLines;
       auto where = [&] { return "line " + std::to_string(in.lineNumber()) + ": "; };
-      if (count < kColumns)
-        failInput(file, where() + "expected 12 columns, found " + std::to_string(count));
+      if (count < kColumns) refuse(where() + "expected 12 columns, found " + std::to_string(count));
 
       double value = 0.0;
       const std::string_view valueText = col[scoreIndex];
       if (!parseReal(valueText, value) || !std::isfinite(value))
-        failInput(file, where() + scoreName + " '" + std::string(valueText) + "' is not a number");
+        refuse(where() + scoreName + " '" + std::string(valueText) + "' is not a number");
       double score = value;
       if (scoreColumn == ScoreColumn::EValue) {
-        if (value < 0.0)
-          failInput(file, where() + "E-value " + std::string(valueText) + " is negative");
+        if (value < 0.0) refuse(where() + "E-value " + std::string(valueText) + " is negative");
         score = value == 0.0 ? kZeroEValueScore : -std::log10(value);
       }
 
@@ -77,9 +79,14 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
       }
       const std::uint32_t query = findHolder(table, col[0]), subject = findHolder(table, col[1]);
       if (query == ProteinTable::kNone || subject == ProteinTable::kNone) {
+        const std::string_view unknown = query == ProteinTable::kNone ? col[0] : col[1];
         if (hits.unknownHits++ == 0)
-          hits.firstUnknown = "'" + std::string(query == ProteinTable::kNone ? col[0] : col[1]) +
-                              "' at " + file + " line " + std::to_string(in.lineNumber());
+          hits.firstUnknown = "'" + std::string(unknown) + "' at " + file + " line " +
+                              std::to_string(in.lineNumber());
+        if (hits.unknownIds.size() < kUnknownExamples &&
+            std::find(hits.unknownIds.begin(), hits.unknownIds.end(), unknown) ==
+                hits.unknownIds.end())
+          hits.unknownIds.emplace_back(unknown);
         continue;
       }
       if (scoreColumn == ScoreColumn::EValue && value >= 1.0) {  // its score would be 0 or less
@@ -100,7 +107,7 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
         }
       }
     }
-    if (in.failed()) failInput(file, kReadFailed);
+    if (in.failed()) failInput(file, in.failure());
     hits.hitLines.push_back(hitLines);
   }
   for (std::vector<Hit>& pairs : hits.byFile) compact(pairs, hits.repeats);

@@ -7,7 +7,8 @@
 #   args       the command line after the program name (shell quoting allowed: --o '')
 #   fixture    optional: names of directories under FIXTURE_ROOT, copied in first
 #   remove     optional: paths, one per line, deleted from the work directory before the run
-#   stdin      optional: standard input (default: one newline, which answers the prompt)
+#   stdin      optional: standard input, given through a pipe as the default is (default: one
+#              newline, which answers the prompt)
 #   no_temp    optional: run without the Temp directory
 #   absent     optional: paths, one per line, that must not exist after the run
 #   expected/  files compared bytewise after the run: status, stdout, stderr and any output
@@ -33,7 +34,7 @@ eval "set -- $(cat args)"
 set -- "$@" ${extra[@]+"${extra[@]}"}
 status=0
 if [ -f stdin ]; then
-  (exec -a tandrel "$bin" "$@") <stdin >stdout 2>stderr || status=$?
+  cat stdin | (exec -a tandrel "$bin" "$@") >stdout 2>stderr || status=$?
 else
   printf '\n' | (exec -a tandrel "$bin" "$@") >stdout 2>stderr || status=$?
 fi

@@ -8,7 +8,9 @@
 #   render     optional: SVG files the run writes, one per line; each must render to a PNG of
 #              the figure's size with rsvg-convert
 #   expected/  files compared bytewise after the run: status, stdout, stderr and any output
-#              file; only the files present here are compared
+#              file; only the files present here are compared. The program's version varies
+#              by build: where expected/stdout holds @VERSION@, standard output must hold the
+#              version text that --version prints
 # Every other file of the case directory is copied into the work directory as input.
 set -eu
 bin=$1 case=$2 fixtures=$3 work=$4
@@ -23,6 +25,14 @@ eval "set -- $(cat args)"
 status=0
 "$bin" "$@" </dev/null >stdout 2>stderr || status=$?
 echo "$status" >status
+if grep -q @VERSION@ expected/stdout 2>/dev/null; then
+  version=$("$bin" --version)
+  version=${version#tandrel-eval }
+  awk -v v="$version" '{ while ((i = index($0, v)) > 0)
+                           $0 = substr($0, 1, i - 1) "@VERSION@" substr($0, i + length(v))
+                         print }' stdout >stdout.versionless
+  mv stdout.versionless stdout
+fi
 fail=0
 while IFS= read -r f; do
   diff -u "$f" "${f#expected/}" || fail=1

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ TEST(EvalOptions, AcceptedCommandLines) {
   EXPECT_EQ(plain.svgFile, "");
 
   const EvalOptions all = parse({"--json", "--data", "data.in", "c.txt", "--truth=truth/",
-                                 "--min-annotated", "3", "--svg", "f.svg", "--min-annotated=+1"});
+                                 "--min-annotated", "3", "--svg", "f.svg", "--min-annotated= +1 "});
   EXPECT_EQ(all.clusterFile, "c.txt");
   EXPECT_EQ(all.dataFile, "data.in");
   EXPECT_EQ(all.truthPath, "truth/");
@@ -62,11 +63,29 @@ TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
       {"threshold not a number",
        {"c.txt", "--min-annotated=2.5"},
        "Error: --min-annotated '2.5' is not a whole number of 1 or more"},
-      {"help", {"c.txt", "--help"}, "Usage: tandrel-eval CLUSTERS"},
+      {"value on --help", {"c.txt", "--help=1"}, "Error: option '--help' takes no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(parse(c.args), ExitedWithCode(1),
                 AllOf(HasSubstr(c.message), HasSubstr("Usage: tandrel-eval CLUSTERS [--data")));
   }
+}
+
+TEST(EvalOptionsDeathTest, HelpAndVersionPrintAndStop) {
+  // Standard output joins standard error in the child, where the death test can read it.
+  for (const char* help : {"--help", "-h"}) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          parse({"c.txt", help, "--bogus"});
+        },
+        ExitedWithCode(0), testing::StartsWith("Usage: tandrel-eval CLUSTERS [--data"));
+  }
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        parse({"--version", "c.txt"});
+      },
+      ExitedWithCode(0), testing::MatchesRegex("tandrel-eval [0-9]+\\.[0-9]+\\.[0-9]+.*\n"));
 }

@@ -36,15 +36,15 @@ TEST(NetworkInput, FormatsHeadersAndDrops) {
     const char* network;
     NetworkFormat found;
     bool weighted;
-    std::size_t lines, selfLoops, duplicates, below;
+    std::size_t lines, selfLoops, repeated, below;
   } cases[] = {
       {"edge list without header", "b c\na b\n", Auto, 0, "a b c | a-b:1.000 b-c:1.000", Edges,
        false, 2, 0, 0, 0},
       {"a two-column first line is an interaction", "gene1 gene2\ngene2 gene3", Edges, 0,
        "gene1 gene2 gene3 | gene1-gene2:1.000 gene2-gene3:1.000", Edges, false, 2, 0, 0, 0},
-      {"tandrel's own header, duplicates either way keep the best confidence",
-       "INTERACTOR_A INTERACTOR_B CONF_VAL\nb a 0.3\na b 0.8\nc c 0.5\na b 0.1\n", Auto, 0,
-       "a b | a-b:0.800", Edges, true, 4, 1, 2, 0},
+      {"tandrel's own header, repeats either way keep the best confidence",
+       "INTERACTOR_A INTERACTOR_B CONF_VAL\nb a 0.3\na b 0.8\nc c 0.5\na b 0.1\nc c 0.2\n", Auto, 0,
+       "a b | a-b:0.800", Edges, true, 5, 1, 1, 0},
       {"a header recognised by its third column", "source target weight\nx y 0.25\n", Auto, 0,
        "x y | x-y:0.250", Edges, true, 1, 0, 0, 0},
       {"comments, blank lines and CRLF line ends", "# exported\r\n\r\n  \r\na b\r\n# end\r\n", Auto,
@@ -55,6 +55,10 @@ TEST(NetworkInput, FormatsHeadersAndDrops) {
        "protein1 protein2 combined_score\n9.P1 9.P2 900\n9.P2 9.P1 900\n9.P5 9.P6 399\n"
        "9.P3 9.P4 400\n9.P4 9.P4 999\n",
        Auto, 400, "9.P1 9.P2 9.P3 9.P4 | 9.P1-9.P2:0.900 9.P3-9.P4:0.400", Links, true, 5, 1, 1, 1},
+      {"links file: interactions below the cut count once, whichever way listed",
+       "protein1 protein2 combined_score\np q 300\nq p 300\nr s 500\ns r 500\np r 390\n"
+       "r p 410\nq s 100\n",
+       Auto, 400, "p r s | p-r:0.410 r-s:0.500", Links, true, 7, 0, 2, 2},
       {"detailed links file",
        "protein1 protein2 neighborhood fusion cooccurence coexpression "
        "experimental database textmining combined_score\n"
@@ -70,7 +74,7 @@ TEST(NetworkInput, FormatsHeadersAndDrops) {
     EXPECT_EQ(net.weighted, c.weighted);
     EXPECT_EQ(net.interactionLines, c.lines);
     EXPECT_EQ(net.selfLoops, c.selfLoops);
-    EXPECT_EQ(net.duplicates, c.duplicates);
+    EXPECT_EQ(net.repeated, c.repeated);
     EXPECT_EQ(net.belowMinScore, c.below);
   }
 }
@@ -81,12 +85,34 @@ TEST(NetworkInput, FirstLineOfEachIdentifier) {
                   0, net);
   ASSERT_EQ(net.ids.size(), 3u);
   EXPECT_EQ(net.idLine, (std::vector<std::size_t>{4, 2, 2}));  // x, y, z
+  // A line below --min-score is not where an identifier of the network is.
+  readNetworkFile({"X", writeFile(scratchDir(), "x.txt",
+                                  "protein1 protein2 combined_score\nx y 100\nx z 900\n")},
+                  NetworkFormat::Auto, 400, net);
+  EXPECT_EQ(net.idLine, (std::vector<std::size_t>{3, 3}));  // x, z
+}
+
+TEST(NetworkInput, CompressedFilesReadAsPlainOnes) {
+  const std::string text = "protein1 protein2 combined_score\nb a 700\na b 700\nc a 300\n";
+  const std::string dir = scratchDir();
+  SpeciesNetwork plain, compressed;
+  readNetworkFile({"X", writeFile(dir, "x.txt", text)}, NetworkFormat::Auto, 400, plain);
+  readNetworkFile({"X", writeFile(dir, "x.txt.gz", gzipped(text))}, NetworkFormat::Auto, 400,
+                  compressed);
+  EXPECT_EQ(dump(compressed), dump(plain));
+  EXPECT_EQ(compressed.repeated, 1u);
+  EXPECT_EQ(compressed.belowMinScore, 1u);
+  EXPECT_EQ(compressed.format, NetworkFormat::Links);
 }
 
 TEST(NetworkInputDeathTest, RefusedFilesNameTheFileAndTheLine) {
   constexpr auto Auto = NetworkFormat::Auto, Edges = NetworkFormat::EdgeList,
                  Links = NetworkFormat::Links;
   const char* linksHeader = "protein1 protein2 combined_score\n";
+  // Stored (level 0), so one changed byte garbles a confidence and only the check value at the
+  // end tells the damage.
+  std::string garbled = gzipped("a b 0.5\nc d 0.25\ne f 0.75\n", 0);
+  garbled[garbled.find("0.25") + 2] = 'x';
   struct Case {
     const char* name;
     std::string text;
@@ -125,6 +151,10 @@ TEST(NetworkInputDeathTest, RefusedFilesNameTheFileAndTheLine) {
        "species needs at least one"},
       {"empty file", "", Auto, 0,
        "no interaction left for species X (0 interaction lines); every species needs at least one"},
+      {"truncated gzip data", gzipped("a b\nc d\n").substr(0, 15), Auto, 0,
+       "damaged or truncated gzip data (the data ends before the compressed stream does)"},
+      {"a line garbled by damage blames the damage", garbled, Auto, 0,
+       "damaged or truncated gzip data (incorrect data check)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,11 +19,16 @@ struct Settings {
   bool readStar = false, reverse = false;
 };
 
-Settings parse(std::vector<std::string> args) {
+// Parses `args` (after the program name); with `versionFirst`, asks versionAsked first, as the
+// program does before its prompt.
+Settings parse(std::vector<std::string> args, bool versionFirst = false) {
   args.insert(args.begin(), "tandrel");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  if (versionFirst) {
+    EXPECT_FALSE(versionAsked(static_cast<int>(args.size()), argv.data()));
+  }
   Settings s;
   getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen, s.pri,
              s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar, s.reverse,
@@ -52,9 +58,10 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
 }
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
-  Settings s =
-      parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7", "--prefix", "run1",
-             "--reads", "--rev", "--o", "out.txt", "--K", "40", "--threadid", "2"});
+  // The look for --version before the prompt changes nothing of the parse.
+  Settings s = parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7", "--prefix",
+                      "run1", "--reads", "--rev", "--o", "out.txt", "--K", "40", "--threadid", "2"},
+                     true);
   EXPECT_EQ(s.K, 40);  // the last repeat wins
   EXPECT_EQ(s.alpha, 0.5);
   EXPECT_EQ(s.desc, "data.in");
@@ -67,9 +74,15 @@ TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
   EXPECT_EQ(s.thresh, 2.0);
 }
 
-TEST(Options, NumericArgumentsReadTheirLeadingNumber) {
-  EXPECT_EQ(parse({"--alpha", "abc", "d"}).alpha, 0.0);
-  EXPECT_EQ(parse({"--K", "12xyz", "d"}).K, 12);
+TEST(Options, NumericArgumentsAreWholeNumbers) {
+  // Blanks around a number aside, a real is what the C library reads it as.
+  EXPECT_EQ(parse({"--alpha", " 0.5 ", "d"}).alpha, 0.5);
+  EXPECT_EQ(parse({"--alpha", "5e-1", "d"}).alpha, 0.5);
+  EXPECT_EQ(parse({"--alpha", "+.5", "d"}).alpha, 0.5);
+  EXPECT_EQ(parse({"--alpha", "0x1p-1", "d"}).alpha, 0.5);
+  EXPECT_EQ(parse({"--thresh", "1e1", "d"}).thresh, 10.0);
+  EXPECT_EQ(parse({"--K", "\t12 ", "d"}).K, 12);
+  EXPECT_EQ(parse({"--K", "+012", "d"}).K, 12);  // decimal, as atoi reads it
   EXPECT_EQ(parse({"--thresh", "10", "d"}).thresh, 10.0);
   EXPECT_EQ(parse({"--cl_min_pri_thresh", "1", "d"}).pri, 1.0);
   EXPECT_EQ(parse({"--K", "3", "d"}).K, 3);
@@ -85,7 +98,33 @@ TEST(OptionsDeathTest, RefusedValuesEndWithTheirMessageAndUsage) {
   } cases[] = {
       {{"--K", "2", "d"}, "Error: K should be between 3 and 100B\n\nUsage: tandrel ["},
       {{"--K", "100", "d"}, "Error: K should be between 3 and 100B\n\n"},
-      {{"--K", "abc", "d"}, "Error: K should be between 3 and 100B\n\n"},
+      // A text that is not wholly a number: one line naming the option, then its refusal.
+      {{"--K", "abc", "d"},
+       "--K 'abc' is not a whole number\nError: K should be between 3 and 100B\n\nUsage: tandrel "
+       "["},
+      {{"--K", "20x", "d"},
+       "--K '20x' is not a whole number\nError: K should be between 3 and 100B\n\n"},
+      {{"--K", "20.5", "d"}, "--K '20.5' is not a whole number\nError: K should be"},
+      {{"--K", "20.0", "d"}, "--K '20.0' is not a whole number\nError: K should be"},
+      {{"--K", "1e1", "d"}, "--K '1e1' is not a whole number\nError: K should be"},
+      {{"--K", "", "d"}, "--K '' is not a whole number\nError: K should be"},
+      {{"--alpha", "0,5", "d"},
+       "--alpha '0,5' is not a number\nError: Bad 'alpha'\n\nUsage: tandrel ["},
+      {{"--alp", "abc", "d"}, "--alpha 'abc' is not a number\nError: Bad 'alpha'\n\n"},
+      {{"--alpha", " ", "d"}, "--alpha ' ' is not a number\nError: Bad 'alpha'\n\n"},
+      {{"--thresh", "1%", "d"},
+       "--thresh '1%' is not a number\nError: Need convg_thresh in (0,10)\n\n"},
+      {{"--maxveclen", "7k", "d"},
+       "--maxveclen '7k' is not a whole number\nError: Bad 'prunedvecsize' option\n\n"},
+      {{"--cl_min_pri_thresh", "x", "d"},
+       "--cl_min_pri_thresh 'x' is not a number\nError: Bad 'cl_min_pri_thresh' option\n\n"},
+      {{"--cl_min_sec_thresh", ".5.", "d"},
+       "--cl_min_sec_thresh '.5.' is not a number\nError: Bad 'cl_min_sec_thresh' option\n\n"},
+      {{"--cl_max_per_sp", "3x", "d"},
+       "--cl_max_per_sp '3x' is not a whole number\nError: Bad 'cl_max_per_sp' option\n\n"},
+      {{"--threadid", "1x", "d"},
+       "--threadid '1x' is not a whole number\nError: Bad 'threadid' option: the thread count must "
+       "be between 1 and 1024\n\n"},
       {{"--thresh", "0", "d"}, "Error: Need convg_thresh in (0,10)\n\n"},
       {{"--thresh", "10.5", "d"}, "Error: Need convg_thresh in (0,10)\n\n"},
       {{"--alpha", "-0.1", "d"}, "Error: Bad 'alpha'\n\n"},
@@ -126,4 +165,40 @@ TEST(OptionsDeathTest, HelpUnknownAndMissingDescriptionGiveTheBareUsage) {
               testing::AllOf(HasSubstr("ambiguous"), HasSubstr(usageStart)));
   EXPECT_EXIT(parse({"d", "--K"}), ExitedWithCode(1),
               testing::AllOf(HasSubstr("requires an argument"), HasSubstr(usageStart)));
+}
+
+TEST(OptionsDeathTest, VersionPrintsAndStops) {
+  // Standard output joins standard error in the child, where the death test can read it.
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        parse({"d", "--vers"});
+      },
+      ExitedWithCode(0), testing::MatchesRegex("tandrel [0-9]+\\.[0-9]+\\.[0-9]+.*\n"));
+}
+
+TEST(Options, VersionAskedBeforeThePrompt) {
+  struct Case {
+    std::vector<std::string> args;
+    bool asked;
+  } cases[] = {
+      {{"--version"}, true},
+      {{"-v"}, true},                          // no other option starts with v
+      {{"d", "--K", "2", "--version"}, true},  // values are not checked for it
+      {{"d"}, false},
+      {{"--help", "--version"}, false},    // what comes first wins
+      {{"--bogus", "--version"}, false},   // the parse names the faulty option
+      {{"--o", "--version", "d"}, false},  // a value, not an option
+      {{"d", "--", "--version"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "tandrel");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::vector<char*> before = argv;
+    EXPECT_EQ(versionAsked(static_cast<int>(args.size()), argv.data()), c.asked) << args[1];
+    EXPECT_EQ(argv, before);  // the command line is left as it was
+  }
 }

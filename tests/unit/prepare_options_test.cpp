@@ -43,7 +43,7 @@ TEST(PrepareOptions, DefaultsAndEveryOption) {
   // command-line order, the last --network-format and --score.
   const PrepareOptions o =
       parse({"--network", "yeast", "y.txt", "--similarity=one.tsv", "--network-format", "edges",
-             "out", "--network", "fly", "f.txt", "--min-score", "700", "--score", "evalue",
+             "out", "--network", "fly", "f.txt", "--min-score", " 700 ", "--score", "evalue",
              "--similarity", "two.tsv", "--network-format=links", "--species-prefix", "--force"});
   EXPECT_EQ(o.outDir, "out");
   EXPECT_EQ(networksOf(o), "yeast=y.txt,fly=f.txt,");
@@ -99,6 +99,9 @@ TEST(PrepareOptionsDeathTest, RefusedCommandLinesExplainAndShowTheUsage) {
        "Error: --min-score '1001': expected a number from 0 to 1000\n"},
       {"min score not a number", with({"out", "--min-score", "high"}),
        "Error: --min-score 'high': expected a number from 0 to 1000\n"},
+      {"min score not wholly a number", with({"out", "--min-score", "700x"}),
+       "Error: --min-score '700x': expected a number from 0 to 1000\n"},
+      {"value on --version", with({"out", "--version=1"}), "Error: --version takes no value\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,13 +110,21 @@ TEST(PrepareOptionsDeathTest, RefusedCommandLinesExplainAndShowTheUsage) {
   }
 }
 
-TEST(PrepareOptionsDeathTest, HelpPrintsTheUsageAndStops) {
+TEST(PrepareOptionsDeathTest, HelpAndVersionPrintAndStop) {
   // Standard output joins standard error in the child, where the death test can read it.
+  for (const char* help : {"--help", "-h"}) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          parse({help, "--bogus"});
+        },
+        ExitedWithCode(0),
+        testing::StartsWith("Usage: tandrel-prepare OUTDIR --network SPECIES FILE"));
+  }
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        parse({"--help", "--bogus"});
+        parse({"out", "--version", "--bogus"});
       },
-      ExitedWithCode(0),
-      testing::StartsWith("Usage: tandrel-prepare OUTDIR --network SPECIES FILE"));
+      ExitedWithCode(0), testing::MatchesRegex("tandrel-prepare [0-9]+\\.[0-9]+\\.[0-9]+.*\n"));
 }

@@ -87,8 +87,9 @@ TEST(SearchHits, BestScorePerPairAndEveryDropCounted) {
                     hit("a3", "a2", "2e-10", "40") +
                     "b2\ta3\t50\t80\t30\t1\t1\t80\t1\t80\t0.5\t21.2\textra\tcolumns\n" +
                     hit("zz", "b1", "1e-5", "40") + hit("b1", "yy", "1e-5", "40"));
-  const std::string two =
-      writeFile(dir, "two.tsv", hit("b1", "a1", "1e-40", "150") + hit("b2", "b1", "0", "300.25"));
+  // Files may be compressed or not, each on its own.
+  const std::string two = writeFile(
+      dir, "two", gzipped(hit("b1", "a1", "1e-40", "150") + hit("b2", "b1", "0", "300.25")));
   struct Case {
     const char* name;
     ScoreColumn column;
@@ -111,6 +112,7 @@ TEST(SearchHits, BestScorePerPairAndEveryDropCounted) {
     EXPECT_EQ(hits.selfHits, 1u);
     EXPECT_EQ(hits.unknownHits, 2u);
     EXPECT_EQ(hits.firstUnknown, "'zz' at " + one + " line 8");
+    EXPECT_EQ(hits.unknownIds, (VecStr{"zz", "yy"}));
     EXPECT_EQ(hits.repeats, 2u);
     EXPECT_EQ(hits.highEValues, c.highEValues);
   }
@@ -156,6 +158,9 @@ TEST(SearchHitsDeathTest, RefusedLinesNameTheFileAndTheLine) {
        "line 2: E-value 'e-5' is not a number"},
       {"E-value negative", hit("a1", "b1", "-1e-5", "5"), ScoreColumn::EValue,
        "line 1: E-value -1e-5 is negative"},
+      {"truncated gzip data", gzipped(hit("a1", "b1", "0", "5")).substr(0, 20),
+       ScoreColumn::BitScore,
+       "damaged or truncated gzip data (the data ends before the compressed stream does)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,6 +29,10 @@ std::string scratchDir();
 // Writes `content` to `dir`/`name` and returns the path.
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& content);
 
+// `text` as one gzip member, as gzip writes it (level 0 stores the bytes as they are, so a
+// test can alter them and still have the compressed structure intact).
+std::string gzipped(const std::string& text, int level = 6);
+
 // The whole content of `path` ("" when it cannot be read).
 std::string readFile(const std::string& path);
 
