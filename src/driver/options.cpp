@@ -68,6 +68,7 @@ enum OptionId {
   kAlpha,
   kMaxveclen,
   kScorefile,
+  kCache,
   kClMinPri,
   kClMinSec,
   kClMaxPerSp,
@@ -85,6 +86,7 @@ const struct option kOptions[] = {
     {"alpha", required_argument, nullptr, kAlpha},
     {"maxveclen", required_argument, nullptr, kMaxveclen},
     {"scorefile", required_argument, nullptr, kScorefile},
+    {"cache", required_argument, nullptr, kCache},
     {"cl_min_pri_thresh", required_argument, nullptr, kClMinPri},
     {"cl_min_sec_thresh", required_argument, nullptr, kClMinSec},
     {"cl_max_per_sp", required_argument, nullptr, kClMaxPerSp},
@@ -107,6 +109,8 @@ long long integerArgument(const char* text) { return std::strtoll(text, nullptr,
 
 }  // namespace
 
+const struct option* runOptionTable() { return kOptions; }
+
 void usage(const std::string& message) {
   if (!message.empty()) std::cerr << "Error: " << message << "\n\n";
   for (const char* line : kUsageLines) std::cerr << line << "\n";
@@ -116,7 +120,7 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
                 double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
                 std::string& strategy, std::string& prefix, std::string& descFile,
                 std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
-                int& threadCount) {
+                int& threadCount, std::string& cacheDir) {
   K = 20;
   thresh = 1.0;
   alpha = 0.9;
@@ -131,6 +135,7 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
   readStar = false;
   reverse = false;
   threadCount = 4;
+  cacheDir.clear();
 
   optind = 1;
   int id;
@@ -169,6 +174,11 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
       }
       case kScorefile:
         scoreFile = optarg;
+        break;
+      case kCache:
+        // An empty name is most likely an unset variable: refused rather than run unstored.
+        if (*optarg == '\0') refuse("Bad 'cache' option: the folder name is empty");
+        cacheDir = optarg;
         break;
       case kClMinPri:
         clMinPriThresh = std::atof(optarg);

@@ -1,7 +1,9 @@
-// The command line: one data-description file and fourteen long options.
+// The command line: one data-description file and fifteen long options.
 #pragma once
 
 #include <string>
+
+struct option;
 
 // The most worker threads --threadid accepts: far more than any machine's cores, and few
 // enough that every thread's stack fits the address space.
@@ -11,12 +13,16 @@ constexpr int kMaxThreads = 1024;
 // the command line in the long-only convention: one or two dashes, "=value" or a separate
 // argument, unique prefixes, options before or after the description file, last repeat wins.
 // Each value is checked as it is parsed; a refused value, --help, an unknown, ambiguous or
-// incomplete option, or a missing description file ends the process with status 1.
+// incomplete option, or a missing description file ends the process with status 1. `cacheDir`
+// is the pair store's folder (--cache), empty when not given; an empty --cache is refused.
 void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
                 double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
                 std::string& strategy, std::string& prefix, std::string& descFile,
                 std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
-                int& threadCount);
+                int& threadCount, std::string& cacheDir);
+
+// The parser's option table (getopt_long_only's layout, ending in a zero entry).
+const struct option* runOptionTable();
 
 // Writes "Error: <message>" and an empty line when `message` is not empty, then the usage
 // text, to standard error. The caller ends the process.

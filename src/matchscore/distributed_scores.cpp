@@ -90,6 +90,7 @@ void settingsFields(Wire& wire, Settings& settings) {
   wire.field(settings.threads);
   wire.field(settings.reverse);
   wire.field(settings.form);
+  wire.field(settings.store);
 }
 
 template <typename Wire, typename Task>
@@ -114,6 +115,7 @@ struct ScoresHeader {
   std::int64_t task = 0;
   std::uint64_t count = 0;    // scores
   std::uint64_t offsets = 0;  // entries of colStart
+  std::int64_t loaded = 0;    // 1: loaded from the pair store, not computed
 };
 }  // namespace
 
@@ -170,9 +172,10 @@ void unpackWork(const std::string& bytes, DealtWork& work) {
   };
 }
 
-void shipTaskScores(int t, const TaskScores& scores) {
+void shipTaskScores(int t, const TaskScores& scores, bool loaded) {
   ScoresHeader header;
   header.task = t;
+  header.loaded = loaded ? 1 : 0;
   header.count = scores.count;
   header.offsets = scores.colStart.size();
   sendToRoot(&header, sizeof header);
@@ -181,7 +184,7 @@ void shipTaskScores(int t, const TaskScores& scores) {
   sendToRoot(scores.values.as<char>(), scores.count * sizeof(double));
 }
 
-int receiveTaskScores(TaskScores& scores) {
+int receiveTaskScores(TaskScores& scores, bool* loaded) {
   const int sender = awaitSender();
   ScoresHeader header;
   receiveFrom(sender, &header, sizeof header);
@@ -193,5 +196,6 @@ int receiveTaskScores(TaskScores& scores) {
   receiveFrom(sender, scores.colStart.data(), scores.colStart.size() * sizeof(std::size_t));
   receiveFrom(sender, scores.rows.as<char>(), count * sizeof(std::uint32_t));
   receiveFrom(sender, scores.values.as<char>(), count * sizeof(double));
+  if (loaded) *loaded = header.loaded != 0;
   return static_cast<int>(header.task);
 }

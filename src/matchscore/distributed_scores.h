@@ -31,8 +31,9 @@ struct DealtWork {
   std::vector<blastscore> blastscoreList;
 };
 
-// The bytes of the work: the settings (not the memory budget nor the dense kernel, which every
-// rank chooses for its own machine; the kernels give the same bytes), the similarity file of
+// The bytes of the work: the settings (the pair store's folder included; not the memory
+// budget nor the dense kernel, which every rank chooses for its own machine; the kernels give
+// the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
 // species and identifier lists, the work list and the prior records.
 std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
@@ -42,9 +43,11 @@ std::string packWork(const IterationSettings& settings, const VecStr& spList, co
 // Fills `work` from bytes packWork made.
 void unpackWork(const std::string& bytes, DealtWork& work);
 
-// A worker: sends task t's scores to rank 0 and returns once they are on their way.
-void shipTaskScores(int t, const TaskScores& scores);
+// A worker: sends task t's scores (`loaded`: from the pair store) to rank 0 and returns once
+// they are on their way.
+void shipTaskScores(int t, const TaskScores& scores, bool loaded = false);
 
 // Rank 0: receives the next task's scores any worker sends into `scores` and returns the
-// task. Throws std::bad_alloc when their buffers cannot be taken.
-int receiveTaskScores(TaskScores& scores);
+// task, and in `loaded` whether the worker took them from the pair store. Throws
+// std::bad_alloc when their buffers cannot be taken.
+int receiveTaskScores(TaskScores& scores, bool* loaded = nullptr);
