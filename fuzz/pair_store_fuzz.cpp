@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes.size() >= head.size() + 8 ? (bytes.size() - head.size() - 8) / 12 : 0;
     std::memcpy(bytes.data() + 52, &count, sizeof count);  // the score count
   }
-  const std::string& file = inputFile(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size());
+  const std::string& file =
+      inputFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   TaskScores scores;
   std::string problem;
   try {

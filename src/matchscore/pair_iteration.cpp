@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <string>
@@ -57,6 +57,11 @@ constexpr const char* kH0File = "Temp/H0_%d.txt";
 constexpr const char* kLastFile = "Temp/Last_%d.txt";
 constexpr const char* kDivisionByZero = "element-wise division: division by zero\n";
 constexpr const char* kLoadedTask = "Loaded Task ...No. ";
+// The pair store's lines; each %s takes the next value in turn (fillIn).
+constexpr const char* kStoreCounts = "pair store %s: %s species pairs loaded, %s computed\n";
+constexpr const char* kEntryNotWritten =
+    "Warning: %s: cannot be written; the match scores of %s are not stored\n";
+constexpr const char* kEntryDamaged = "Warning: %s: %s; computing the pair again\n";
 
 // Memory: what a task holds besides its dense buffers and flags (the sparse iterate the
 // buffers are filled from, about 16 bytes for at most a sixteenth of the node pairs; the term
@@ -97,8 +102,8 @@ struct Region {
   std::vector<long long> kept;  // scores kept by each finished task, -1 before
   std::size_t gathered = 0;     // scores of all finished tasks
   std::atomic<bool> priorFailed{false};
-  PairStore store;             // store.dir empty: no store
-  std::atomic<int> loaded{0};  // tasks loaded from the store (rank 0: of every rank)
+  PairStore store;                    // store.dir empty: no store
+  std::atomic<int> loaded{0};         // tasks loaded from the store (rank 0: of every rank)
   int firstEmptyPrior = -1;           // the first task (in work-list order) whose prior sums to 0
   bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
@@ -114,6 +119,21 @@ struct Region {
         scores(w.size()),
         kept(w.size(), -1) {}
 };
+
+// `text` with each "%s" replaced by the next of `values` (which may hold '%' themselves).
+std::string fillIn(const char* text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
+      out += *value++;
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
 
 void threadMarker(int tid, double flag) {
   writeOut(std::string(kThreadMarker) + std::to_string(tid) + "--");
@@ -317,8 +337,7 @@ void storeScores(const Region& region, int t, const PairDigest& prior, const Tas
                     region.spList[static_cast<std::size_t>(task.sp2)]);
   const PairInputs inputs = pairInputs(region.store, region.settings, region.spList, task, prior);
   if (!storePairEntry(file, inputs, scores))
-    writeErr("Warning: " + file + ": cannot be written; the match scores of " +
-             pairName(region, task) + " are not stored\n");
+    writeErr(fillIn(kEntryNotWritten, {file, pairName(region, task)}));
 }
 
 // From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
@@ -504,8 +523,7 @@ std::vector<int> loadStoredTasks(Region& region, const VecStr& idList,
       failRun("Error: out of memory while loading the match scores of " + pairName(region, task) +
               " from " + file + "\n");
     }
-    if (state == EntryState::damaged)
-      writeErr("Warning: " + file + ": " + problem + "; computing the pair again\n");
+    if (state == EntryState::damaged) writeErr(fillIn(kEntryDamaged, {file, problem}));
     if (state != EntryState::loaded) {
       compute.push_back(t);
       continue;
@@ -641,8 +659,9 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   if (ships) return;
   if (!settings.store.empty()) {
     const int loaded = region.loaded;
-    std::cerr << "pair store " << settings.store << ": " << loaded << " species pairs loaded, "
-              << workList.size() - static_cast<std::size_t>(loaded) << " computed\n";
+    writeErr(
+        fillIn(kStoreCounts, {settings.store, std::to_string(loaded),
+                              std::to_string(workList.size() - static_cast<std::size_t>(loaded))}));
   }
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }

@@ -250,8 +250,8 @@ void openPairStore(const std::string& dir) {
   std::string refused;
   while (const dirent* e = readdir(folder)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || name.compare(0, std::strlen(kLeftoverPrefix),
-                                                    kLeftoverPrefix) == 0)
+    if (name == "." || name == ".." ||
+        name.compare(0, std::strlen(kLeftoverPrefix), kLeftoverPrefix) == 0)
       continue;
     struct stat entry {};
     const std::string path = dir + "/" + name;
@@ -329,9 +329,8 @@ EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, Task
   if (h.count > pairs || size != expected) {
     problem = h.count > pairs ? "holds more scores than its species have node pairs"
                               : (size < expected ? "cut: " : "extended: ") + std::to_string(size) +
-                                    " bytes where its header gives " +
-                                    std::to_string(h.count) + " scores in " +
-                                    std::to_string(expected) + " bytes";
+                                    " bytes where its header gives " + std::to_string(h.count) +
+                                    " scores in " + std::to_string(expected) + " bytes";
     return EntryState::damaged;
   }
 

@@ -308,9 +308,9 @@ TEST(PairIterationDeathTest, StoredPairsLoadAsComputedOnesAndCountAgainstMemory)
   EXPECT_EXIT(computeMatchScores(all, g.spList, g.idList, g.workList, g.blastscoreList, scores),
               ExitedWithCode(1),
               testing::Eq("Error: the match scores of this family need about 5.7 MiB "
-                                "of memory (about 372966 scores), more than the 4.0 MiB "
-                                "available; keep fewer scores per species pair with "
-                                "--maxveclen (for example --maxveclen 3600)\n"));
+                          "of memory (about 372966 scores), more than the 4.0 MiB "
+                          "available; keep fewer scores per species pair with "
+                          "--maxveclen (for example --maxveclen 3600)\n"));
 }
 
 TEST(PairIterationDeathTest, ReportsMemoryThatRunsOutAllTheSame) {

@@ -120,7 +120,7 @@ TEST(PairStore, DamagedEntriesAreNeverTrusted) {
     return b;
   };
   std::string hugeCount = bytes;
-  hugeCount[52 + 7] = '\x10';  // the score count's top byte: 2^60 and more
+  hugeCount[52 + 7] = '\x10';   // the score count's top byte: 2^60 and more
   std::string swapped = bytes;  // the first two keys swapped: seen before the checksum
   std::swap_ranges(swapped.begin() + scoresAt, swapped.begin() + scoresAt + 4,
                    swapped.begin() + scoresAt + 4);
@@ -131,13 +131,20 @@ TEST(PairStore, DamagedEntriesAreNeverTrusted) {
   } cases[] = {
       {"empty", "", "cut: 0 bytes, less than an entry's header"},
       {"header cut", bytes.substr(0, 100), "cut: 100 bytes, less than an entry's header"},
-      {"last byte cut", bytes.substr(0, bytes.size() - 1), "cut: 159 bytes where its header gives 3 scores in 160 bytes"},
-      {"one byte more", bytes + "x", "extended: 161 bytes where its header gives 3 scores in 160 bytes"},
-      {"not an entry", "INTERACTOR_A INTERACTOR_B\n" + std::string(200, 'x'), "does not begin as an entry does"},
-      {"key changed", withByte(scoresAt, '\x02'), "checksum mismatch: the entry changed after it was written"},
-      {"score changed", withByte(bytes.size() - 9, '\x40'), "checksum mismatch: the entry changed after it was written"},
-      {"checksum changed", withByte(bytes.size() - 1, static_cast<char>(bytes.back() ^ 1)), "checksum mismatch: the entry changed after it was written"},
-      {"count beyond the node pairs", hugeCount, "holds more scores than its species have node pairs"},
+      {"last byte cut", bytes.substr(0, bytes.size() - 1),
+       "cut: 159 bytes where its header gives 3 scores in 160 bytes"},
+      {"one byte more", bytes + "x",
+       "extended: 161 bytes where its header gives 3 scores in 160 bytes"},
+      {"not an entry", "INTERACTOR_A INTERACTOR_B\n" + std::string(200, 'x'),
+       "does not begin as an entry does"},
+      {"key changed", withByte(scoresAt, '\x02'),
+       "checksum mismatch: the entry changed after it was written"},
+      {"score changed", withByte(bytes.size() - 9, '\x40'),
+       "checksum mismatch: the entry changed after it was written"},
+      {"checksum changed", withByte(bytes.size() - 1, static_cast<char>(bytes.back() ^ 1)),
+       "checksum mismatch: the entry changed after it was written"},
+      {"count beyond the node pairs", hugeCount,
+       "holds more scores than its species have node pairs"},
       {"keys out of order", swapped, "holds a score out of order or out of range (position 1)"},
   };
   for (const auto& c : cases) {
@@ -159,10 +166,10 @@ TEST(PairStore, NetworkDigestIgnoresTheFamilysNumbering) {
   const VecVecInt adj = {{1}, {0, 2}, {1}};
   const PairDigest base = networkDigest(small, {0, 1, 2}, adj);
   EXPECT_EQ(networkDigest(grown, {2, 3, 4}, adj), base);
-  EXPECT_NE(networkDigest(grown, {2, 3, 5}, adj), base);  // another protein
-  EXPECT_NE(networkDigest(small, {0, 1, 2}, {{1}, {0}, {}}), base);  // an interaction less
+  EXPECT_NE(networkDigest(grown, {2, 3, 5}, adj), base);                 // another protein
+  EXPECT_NE(networkDigest(small, {0, 1, 2}, {{1}, {0}, {}}), base);      // an interaction less
   EXPECT_NE(networkDigest(small, {0, 1, 2}, {{1}, {2, 0}, {1}}), base);  // another order
-  EXPECT_NE(networkDigest({"p1p", "2", "p3"}, {0, 1, 2}, adj), base);  // names run together
+  EXPECT_NE(networkDigest({"p1p", "2", "p3"}, {0, 1, 2}, adj), base);    // names run together
 
   const std::vector<matrix> prior = {{0, 1, 0.5}, {2, 0, 0.25}};
   EXPECT_EQ(priorDigest(prior), priorDigest({{0, 1, 0.5}, {2, 0, 0.25}}));
@@ -205,6 +212,7 @@ TEST(PairStoreDeathTest, AFolderThatHoldsOtherFilesIsRefusedAndLeftAsItWas) {
   EXPECT_EXIT(openPairStore(dir + "/a_b.pair"), ExitedWithCode(1),
               HasSubstr("Error: " + dir + "/a_b.pair: is not a folder"));
   EXPECT_EXIT(openPairStore(dir + "/none/st"), ExitedWithCode(1),
-              HasSubstr("Error: " + dir + "/none/st: cannot be created: its parent folder does "
+              HasSubstr("Error: " + dir +
+                        "/none/st: cannot be created: its parent folder does "
                         "not exist"));
 }
