@@ -83,6 +83,7 @@ enum OptionId {
   kAlpha,
   kMaxveclen,
   kScorefile,
+  kCache,
   kClMinPri,
   kClMinSec,
   kClMaxPerSp,
@@ -101,6 +102,7 @@ const struct option kOptions[] = {
     {"alpha", required_argument, nullptr, kAlpha},
     {"maxveclen", required_argument, nullptr, kMaxveclen},
     {"scorefile", required_argument, nullptr, kScorefile},
+    {"cache", required_argument, nullptr, kCache},
     {"cl_min_pri_thresh", required_argument, nullptr, kClMinPri},
     {"cl_min_sec_thresh", required_argument, nullptr, kClMinSec},
     {"cl_max_per_sp", required_argument, nullptr, kClMaxPerSp},
@@ -170,6 +172,8 @@ bool versionAsked(int argc, char** argv) {
   return asked;
 }
 
+const struct option* runOptionTable() { return kOptions; }
+
 void usage(const std::string& message) {
   if (!message.empty()) std::cerr << "Error: " << message << "\n\n";
   for (const char* line : kUsageLines) std::cerr << line << "\n";
@@ -179,7 +183,7 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
                 double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
                 std::string& strategy, std::string& prefix, std::string& descFile,
                 std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
-                int& threadCount) {
+                int& threadCount, std::string& cacheDir) {
   K = 20;
   thresh = 1.0;
   alpha = 0.9;
@@ -194,6 +198,7 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
   readStar = false;
   reverse = false;
   threadCount = 4;
+  cacheDir.clear();
 
   optind = 0;  // 0, not 1: the parser starts afresh, whatever an earlier scan left
   int id;
@@ -231,6 +236,11 @@ void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, in
       }
       case kScorefile:
         scoreFile = optarg;
+        break;
+      case kCache:
+        // An empty name is most likely an unset variable: refused rather than run unstored.
+        if (*optarg == '\0') refuse("Bad 'cache' option: the folder name is empty");
+        cacheDir = optarg;
         break;
       case kClMinPri:
         clMinPriThresh = realArgument(id, kBadClMinPri);

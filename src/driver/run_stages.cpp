@@ -16,6 +16,7 @@
 #include "driver/thread_start.h"
 #include "input/data_description.h"
 #include "matchscore/match_score_file.h"
+#include "matchscore/pair_store.h"
 #include "matchscore/temp_files.h"
 
 namespace {
@@ -40,7 +41,7 @@ void checkOutput(const std::string& file) {
 void readRunOptions(int argc, char** argv, RunOptions& o) {
   getoptions(argc, argv, o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
              o.clMaxPerSp, o.strategy, o.prefix, o.descFile, o.scoreFile, o.readStar, o.reverse,
-             o.outFile, o.threadCount);
+             o.outFile, o.threadCount, o.cacheDir);
   printSummary(o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
                o.clMaxPerSp, o.strategy, o.descFile, o.scoreFile, o.readStar, o.reverse, o.outFile,
                o.threadCount);
@@ -61,6 +62,7 @@ void checkRunStart(const RunOptions& options) {
   // Every output the run writes can be created, or the run stops now, not hours later.
   if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
   checkOutput(options.outFile);
+  if (options.scoreFile.empty() && !options.cacheDir.empty()) openPairStore(options.cacheDir);
 }
 
 void loadData(RunState& state) {
@@ -125,6 +127,7 @@ IterationSettings iterationSettings(const RunState& state) {
   settings.maxveclen = o.maxveclen;
   settings.threads = o.threadCount;
   settings.reverse = o.reverse;
+  if (o.scoreFile.empty()) settings.store = o.cacheDir;
   const std::string descFile = o.descFile;
   const VecStr* spList = &state.spList;
   settings.similarityFile = [descFile, spList](int sp1, int sp2) {

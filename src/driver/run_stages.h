@@ -18,6 +18,7 @@ struct RunOptions {
   int K = 0, maxveclen = 0, clMaxPerSp = 0, threadCount = 0;
   double thresh = 0, alpha = 0, clMinPriThresh = 0, clMinSecThresh = 0;
   std::string strategy, prefix, descFile, scoreFile;
+  std::string cacheDir;  // the pair store (--cache); empty: none
   std::string outFile = "tmp_output_cluster.txt";
   bool readStar = false, reverse = false;
 };
@@ -48,7 +49,8 @@ void readRunOptions(int argc, char** argv, RunOptions& options);
 std::string scoreFileName(const RunOptions& options);
 
 // Stops the run before any work on a null cluster file name, a thread count the system cannot
-// start, or a match-score or cluster file that cannot be created.
+// start, a match-score or cluster file that cannot be created, or a pair store folder that
+// cannot be used (created when missing; not used when the scores come from a file).
 void checkRunStart(const RunOptions& options);
 
 // The species and identifiers, with the similarity scores and interactions unless the match

@@ -95,6 +95,7 @@ void settingsFields(Wire& wire, Settings& settings) {
   wire.field(settings.threads);
   wire.field(settings.reverse);
   wire.field(settings.form);
+  wire.field(settings.store);
 }
 
 template <typename Wire, typename Task>
@@ -124,6 +125,7 @@ struct ScoresHeader {
   std::int64_t task = 0;
   std::uint64_t count = 0;    // scores
   std::uint64_t offsets = 0;  // entries of colStart
+  std::int64_t loaded = 0;    // 1: loaded from the pair store, not computed
 };
 constexpr std::int64_t kMissingTemp = -1;
 
@@ -204,9 +206,10 @@ void noteMissingTemp(const DealtWork& work, int rank, int ranks) {
   sendToRoot(folder.data(), folder.size());
 }
 
-void shipTaskScores(int t, const TaskScores& scores) {
+void shipTaskScores(int t, const TaskScores& scores, bool loaded) {
   ScoresHeader header;
   header.task = t;
+  header.loaded = loaded ? 1 : 0;
   header.count = scores.count;
   header.offsets = scores.colStart.size();
   sendToRoot(&header, sizeof header);
@@ -215,7 +218,7 @@ void shipTaskScores(int t, const TaskScores& scores) {
   sendToRoot(scores.values.as<char>(), scores.count * sizeof(double));
 }
 
-int receiveTaskScores(TaskScores& scores) {
+int receiveTaskScores(TaskScores& scores, bool* loaded) {
   int sender = awaitSender();
   ScoresHeader header;
   receiveFrom(sender, &header, sizeof header);
@@ -234,5 +237,6 @@ int receiveTaskScores(TaskScores& scores) {
   receiveFrom(sender, scores.colStart.data(), scores.colStart.size() * sizeof(std::size_t));
   receiveFrom(sender, scores.rows.as<char>(), count * sizeof(std::uint32_t));
   receiveFrom(sender, scores.values.as<char>(), count * sizeof(double));
+  if (loaded) *loaded = header.loaded != 0;
   return static_cast<int>(header.task);
 }

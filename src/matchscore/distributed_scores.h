@@ -32,8 +32,9 @@ struct DealtWork {
   bool rootHasTemp = false;  // rank 0's working folder has a Temp folder
 };
 
-// The bytes of the work: the settings (not the memory budget nor the dense kernel, which every
-// rank chooses for its own machine; the kernels give the same bytes), the similarity file of
+// The bytes of the work: the settings (the pair store's folder included; not the memory
+// budget nor the dense kernel, which every rank chooses for its own machine; the kernels give
+// the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
 // species and identifier lists, the work list, the prior records and whether rank 0's working
 // folder has a Temp folder.
@@ -50,10 +51,12 @@ void unpackWork(const std::string& bytes, DealtWork& work);
 // one machine without Temp.
 void noteMissingTemp(const DealtWork& work, int rank, int ranks);
 
-// A worker: sends task t's scores to rank 0 and returns once they are on their way.
-void shipTaskScores(int t, const TaskScores& scores);
+// A worker: sends task t's scores (`loaded`: from the pair store) to rank 0 and returns once
+// they are on their way.
+void shipTaskScores(int t, const TaskScores& scores, bool loaded = false);
 
 // Rank 0: receives the next task's scores any worker sends into `scores` and returns the
-// task; a worker's note that it has no Temp folder, received first, is written to standard
-// error. Throws std::bad_alloc when their buffers cannot be taken.
-int receiveTaskScores(TaskScores& scores);
+// task, and in `loaded` whether the worker took them from the pair store; a worker's note that
+// it has no Temp folder, received first, is written to standard error. Throws std::bad_alloc
+// when their buffers cannot be taken.
+int receiveTaskScores(TaskScores& scores, bool* loaded = nullptr);

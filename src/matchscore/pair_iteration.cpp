@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <armadillo>
 
@@ -21,6 +24,7 @@
 #include "common/text_file.h"
 #include "common/trace.h"
 #include "matchscore/distributed_scores.h"
+#include "matchscore/pair_store.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
 #include "matchscore/task_matrices.h"
@@ -52,6 +56,12 @@ constexpr const char* kTotalScores = "Total score number : ";
 constexpr const char* kH0File = "Temp/H0_%d.txt";
 constexpr const char* kLastFile = "Temp/Last_%d.txt";
 constexpr const char* kDivisionByZero = "element-wise division: division by zero\n";
+constexpr const char* kLoadedTask = "Loaded Task ...No. ";
+// The pair store's lines; each %s takes the next value in turn (fillIn).
+constexpr const char* kStoreCounts = "pair store %s: %s species pairs loaded, %s computed\n";
+constexpr const char* kEntryNotWritten =
+    "Warning: %s: cannot be written; the match scores of %s are not stored\n";
+constexpr const char* kEntryDamaged = "Warning: %s: %s; computing the pair again\n";
 
 // Memory: what a task holds besides its dense buffers and flags (the sparse iterate the
 // buffers are filled from, about 16 bytes for at most a sixteenth of the node pairs; the term
@@ -72,6 +82,7 @@ struct PairWorkspace {
   std::vector<matrix> h0List;
   ScoreVector R;
   VecBool finalVecMembership;
+  PairDigest prior;  // of h0List, for the pair store
 };
 
 // What the tasks of the region share. The inputs are read-only; the board and the score
@@ -91,6 +102,8 @@ struct Region {
   std::vector<long long> kept;  // scores kept by each finished task, -1 before
   std::size_t gathered = 0;     // scores of all finished tasks
   std::atomic<bool> priorFailed{false};
+  PairStore store;                    // store.dir empty: no store
+  std::atomic<int> loaded{0};         // tasks loaded from the store (rank 0: of every rank)
   int firstEmptyPrior = -1;           // the first task (in work-list order) whose prior sums to 0
   bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
@@ -106,6 +119,21 @@ struct Region {
         scores(w.size()),
         kept(w.size(), -1) {}
 };
+
+// `text` with each "%s" replaced by the next of `values` (which may hold '%' themselves).
+std::string fillIn(const char* text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
+      out += *value++;
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
 
 void threadMarker(int tid, double flag) {
   writeOut(std::string(kThreadMarker) + std::to_string(tid) + "--");
@@ -137,6 +165,7 @@ bool buildNormalizedPrior(const Region& region, int t, int tid, PairWorkspace& w
   threadMarker(tid, 201);
   const std::clock_t priorStart = std::clock();
   buildPrior(task, region.blastscoreList, ws.pos1, ws.pos2, ws.h0List, ws.H);
+  if (!region.store.dir.empty()) ws.prior = priorDigest(ws.h0List);
   char name[64];
   std::snprintf(name, sizeof name, kH0File, t);
   threadMarker(tid, 202);
@@ -298,6 +327,19 @@ bool scoresWillFit(Region& region, int t, std::size_t keptNow) {
   return false;
 }
 
+// Stores task t's kept scores when the run has a pair store; a failed write only costs the
+// entry, so it is reported and the run goes on.
+void storeScores(const Region& region, int t, const PairDigest& prior, const TaskScores& scores) {
+  if (region.store.dir.empty()) return;
+  const worklist& task = region.workList[static_cast<std::size_t>(t)];
+  const std::string file =
+      pairEntryFile(region.store.dir, region.spList[static_cast<std::size_t>(task.sp1)],
+                    region.spList[static_cast<std::size_t>(task.sp2)]);
+  const PairInputs inputs = pairInputs(region.store, region.settings, region.spList, task, prior);
+  if (!storePairEntry(file, inputs, scores))
+    writeErr(fillIn(kEntryNotWritten, {file, pairName(region, task)}));
+}
+
 // From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
 // normalization and the move into region.scores[t]. False when the run is stopping.
 bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
@@ -315,6 +357,7 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
   threadMarker(tid, 208);
   TaskScores& scores = region.scores[static_cast<std::size_t>(t)];
   readMatchScores(ws.R, ws.finalVecMembership, scores);
+  storeScores(region, t, ws.prior, scores);
   region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
   std::size_t total = 0;
   {
@@ -422,13 +465,15 @@ void collectWorkerScores(Region& region, std::size_t expected) {
   for (std::size_t n = 0; n < expected && !region.board.stopped(); ++n) {
     TaskScores scores;
     int t = 0;
+    bool loaded = false;
     try {
-      t = receiveTaskScores(scores);
+      t = receiveTaskScores(scores, &loaded);
     } catch (const std::bad_alloc&) {
       region.board.stop("Error: out of memory while receiving the match scores of another rank\n");
       return;
     }
     const std::size_t count = scores.count;
+    if (loaded) ++region.loaded;
     if (!scores.colStart.empty())
       region.board.chargeScores(taskScoreBytes(count, scores.colStart.size() - 1));
     region.scores[static_cast<std::size_t>(t)] = std::move(scores);
@@ -448,6 +493,63 @@ void shipBatch(Region& region, const std::vector<int>& batch) {
     scores = TaskScores();
     region.board.releaseScores(bytes);
   }
+}
+
+// Loads every task of `mine` whose entry in the pair store matches its inputs, and returns the
+// others, which are to be computed. A loaded task is accounted as a computed one: its scores
+// are charged and checked against the budget; a worker sends them on to rank 0 at once.
+std::vector<int> loadStoredTasks(Region& region, const VecStr& idList,
+                                 const std::vector<int>& mine) {
+  std::vector<int> compute;
+  VecInt pos1(idList.size(), 0), pos2(idList.size(), 0);
+  std::vector<matrix> h0List;
+  for (int t : mine) {
+    const worklist& task = region.workList[static_cast<std::size_t>(t)];
+    const std::string file =
+        pairEntryFile(region.store.dir, region.spList[static_cast<std::size_t>(task.sp1)],
+                      region.spList[static_cast<std::size_t>(task.sp2)]);
+    TaskScores scores;
+    std::string problem;
+    EntryState state = EntryState::missing;
+    try {
+      // The prior's digest takes a pass over every similarity pair: only for a stored pair.
+      if (access(file.c_str(), F_OK) == 0) {
+        collectPrior(task, region.blastscoreList, pos1, pos2, h0List);
+        const PairInputs inputs =
+            pairInputs(region.store, region.settings, region.spList, task, priorDigest(h0List));
+        state = loadPairEntry(file, inputs, scores, problem);
+      }
+    } catch (const std::bad_alloc&) {
+      failRun("Error: out of memory while loading the match scores of " + pairName(region, task) +
+              " from " + file + "\n");
+    }
+    if (state == EntryState::damaged) writeErr(fillIn(kEntryDamaged, {file, problem}));
+    if (state != EntryState::loaded) {
+      compute.push_back(t);
+      continue;
+    }
+    writeOut(kLoadedTask + std::to_string(t) + " (" + pairName(region, task) + ") from " + file +
+             "\n");
+    char name[64];
+    std::snprintf(name, sizeof name, kH0File, t);
+    writematrix(h0List, name);
+    std::snprintf(name, sizeof name, kLastFile, t);
+    std::remove(name);
+    const std::size_t count = scores.count;
+    const std::uint64_t bytes = taskScoreBytes(count, scores.colStart.size() - 1);
+    region.board.chargeScores(bytes);
+    if (!region.buildsTable) {
+      shipTaskScores(t, scores, true);
+      region.board.releaseScores(bytes);
+      continue;
+    }
+    region.scores[static_cast<std::size_t>(t)] = std::move(scores);
+    ++region.loaded;
+    if (!scoresWillFit(region, t, count)) failRun(region.board.stopMessage());
+    std::lock_guard<std::mutex> hold(region.scoreLock);
+    region.gathered += count;
+  }
+  return compute;
 }
 
 std::uint64_t systemBudget() {
@@ -503,20 +605,27 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   const std::vector<int> mine = tasksOfRank(static_cast<int>(workList.size()), rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs = taskMemoryNeeds(workList, blastscoreList, idList.size());
-  // Rank 0 checks its own tasks before it deals, so what it can tell stops every rank at once.
-  checkTasksFit(spList, workList, mine, needs, budget);
+  Region region(settings, spList, workList, blastscoreList, needs, budget);
+  // Rank 0 loads its stored tasks and checks the others before it deals, so what it can tell
+  // stops every rank at once.
+  std::vector<int> compute = mine;
+  if (!settings.store.empty()) {
+    if (rank > 0) openPairStore(settings.store);
+    preparePairStore(settings.store, spList, idList, workList, mine, region.store);
+    compute = loadStoredTasks(region, idList, mine);
+  }
+  checkTasksFit(spList, workList, compute, needs, budget);
   if (rank == 0 && ranks > 1)
     dealToRanks(packWork(settings, spList, idList, workList, blastscoreList));
 
-  const int M = static_cast<int>(mine.size());
+  const int M = static_cast<int>(compute.size());
   const std::size_t nodeCount = idList.size();
   const bool ships = rank > 0;
-  Region region(settings, spList, workList, blastscoreList, needs, budget);
   std::thread collector;
   if (rank == 0 && ranks > 1)
     collector = std::thread(collectWorkerScores, std::ref(region), workList.size() - mine.size());
 #pragma omp parallel num_threads(settings.threads) default(none) firstprivate(M, nodeCount, ships) \
-    shared(region, mine)
+    shared(region, compute)
   {
     const int tid = omp_get_thread_num(), team = omp_get_num_threads();  // team may be < T
     PairWorkspace ws;  // private: declared in the region
@@ -525,7 +634,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
     for (int base = 0; base < M; base += team) {  // same trip count on every thread
       const int slot = base + tid;
       if (slot < M)
-        computeTask(region, mine[static_cast<std::size_t>(slot)], tid, ws);
+        computeTask(region, compute[static_cast<std::size_t>(slot)], tid, ws);
       else
         writeOut(kIdleThread + std::to_string(tid) + "\n");
       if (slot < M) region.board.finishTask();
@@ -536,7 +645,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
       // Every thread reads the flags between two barriers, so all of them leave together.
       const bool stop = region.priorFailed || region.board.stopped();
       if (ships && !stop && tid == 0)
-        shipBatch(region, std::vector<int>(mine.begin() + base, mine.begin() + batchEnd));
+        shipBatch(region, std::vector<int>(compute.begin() + base, compute.begin() + batchEnd));
 #pragma omp barrier
       if (stop) break;
     }
@@ -548,5 +657,11 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   // Rank 0 now holds every score and a worker has sent all of its own.
   leaveTogether();
   if (ships) return;
+  if (!settings.store.empty()) {
+    const int loaded = region.loaded;
+    writeErr(
+        fillIn(kStoreCounts, {settings.store, std::to_string(loaded),
+                              std::to_string(workList.size() - static_cast<std::size_t>(loaded))}));
+  }
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }

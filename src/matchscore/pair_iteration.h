@@ -33,6 +33,8 @@ struct IterationSettings {
   // Bytes the tasks' buffers and the gathered scores may take; 0: what the system allows now,
   // less a margin for the rest of the run.
   std::uint64_t memoryBudget = 0;
+  // The pair store's folder (pair_store.h), already opened; empty: no store.
+  std::string store;
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.
   std::function<std::string(int sp1, int sp2)> similarityFile;
@@ -59,11 +61,19 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 // missing, holding no score above 1e-9, or scores that cancel out), then the fixed line
 // "element-wise division: division by zero". Every stop ends the run with status 1.
 //
+// With a pair store, a task whose stored entry matches its inputs is loaded instead of
+// computed (a line on standard output names it; its Temp/H0_<t>.txt is written as a
+// computation writes it, and an earlier Temp/Last_<t>.txt, which may belong to another pair,
+// is removed), and every computed task's scores are stored. A damaged entry is reported on
+// standard error and computed again. Loaded scores count against the budget and in the early
+// memory stop as computed ones do. At the end rank 0 writes the counts of loaded and computed
+// pairs to standard error.
+//
 // On more than one rank (common/ranks.h), every rank calls this with the same inputs (rank 0
 // deals them to the others first) and runs only its own tasks (distributed_scores.h), writing
 // their Temp files; a worker sends each batch's scores to rank 0 and leaves matchScores empty,
 // while rank 0 receives them on one more thread and alone fills matchScores. Each rank checks
-// its own tasks against its own memory budget.
+// its own tasks against its own memory budget, and loads and stores its own tasks' entries.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores);

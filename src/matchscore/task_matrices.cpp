@@ -27,8 +27,8 @@ arma::SpMat<double> columnNormalized(const VecVecInt& adj) {
   return arma::SpMat<double>(arma::uvec(rows), colptr, arma::vec(values), n, n);
 }
 
-void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreList, VecInt& pos1,
-                VecInt& pos2, std::vector<matrix>& h0List, arma::SpMat<double>& H) {
+void collectPrior(const worklist& task, const std::vector<blastscore>& blastscoreList, VecInt& pos1,
+                  VecInt& pos2, std::vector<matrix>& h0List) {
   const int N1 = task.numNodes1, N2 = task.numNodes2;
   for (int u = 0; u < N1; ++u) pos1[static_cast<std::size_t>(task.idxList1[u])] = u + 1;
   for (int u = 0; u < N2; ++u) pos2[static_cast<std::size_t>(task.idxList2[u])] = u + 1;
@@ -45,7 +45,12 @@ void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreL
   }
   for (int u = 0; u < N1; ++u) pos1[static_cast<std::size_t>(task.idxList1[u])] = 0;
   for (int u = 0; u < N2; ++u) pos2[static_cast<std::size_t>(task.idxList2[u])] = 0;
+}
 
+void buildPrior(const worklist& task, const std::vector<blastscore>& blastscoreList, VecInt& pos1,
+                VecInt& pos2, std::vector<matrix>& h0List, arma::SpMat<double>& H) {
+  collectPrior(task, blastscoreList, pos1, pos2, h0List);
+  const int N1 = task.numNodes1, N2 = task.numNodes2;
   arma::umat locations(2, h0List.size());
   arma::vec values(h0List.size());
   for (std::size_t e = 0; e < h0List.size(); ++e) {

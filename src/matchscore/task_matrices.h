@@ -14,6 +14,10 @@
 // deg(i) counts the entries of adj[i]. A neighbour listed twice appears once.
 arma::SpMat<double> columnNormalized(const VecVecInt& adj);
 
+// Fills h0List with the task's prior entries as buildPrior does, without H.
+void collectPrior(const worklist& task, const std::vector<blastscore>& blastscoreList, VecInt& pos1,
+                  VecInt& pos2, std::vector<matrix>& h0List);
+
 // Fills h0List with the task's prior entries (row: local index in the second species, col:
 // local index in the first species) in blastscoreList order, and H (N2 x N1) with them, not
 // yet normalized. A record keeps the smaller identifier first, which may belong to either

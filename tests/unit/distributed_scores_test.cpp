@@ -32,6 +32,7 @@ TEST(DistributedScores, WorkArrivesWhole) {
   settings.threads = 3;
   settings.reverse = true;
   settings.form = IterateForm::allSparse;
+  settings.store = "/shared/pair store";
   settings.similarityFile = [](int sp1, int sp2) {
     return "nets/" + std::to_string(sp1) + "-" + std::to_string(sp2) + ".evals";
   };
@@ -66,6 +67,7 @@ TEST(DistributedScores, WorkArrivesWhole) {
   EXPECT_EQ(work.settings.threads, 3);
   EXPECT_TRUE(work.settings.reverse);
   EXPECT_EQ(work.settings.form, IterateForm::allSparse);
+  EXPECT_EQ(work.settings.store, "/shared/pair store");
   EXPECT_EQ(work.spList, spList);
   EXPECT_EQ(work.idList, idList);
   ASSERT_EQ(work.workList.size(), 2u);

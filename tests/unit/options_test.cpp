@@ -7,6 +7,8 @@
 
 #include "driver/options.h"
 
+#include <getopt.h>
+
 using testing::ExitedWithCode;
 using testing::HasSubstr;
 
@@ -15,7 +17,7 @@ namespace {
 struct Settings {
   int K = 0, maxveclen = 0, clMaxPerSp = 0, threads = 0;
   double thresh = 0, alpha = 0, pri = 0, sec = 0;
-  std::string strategy, prefix, desc, scoreFile, out = "tmp_output_cluster.txt";
+  std::string strategy, prefix, desc, scoreFile, out = "tmp_output_cluster.txt", cache;
   bool readStar = false, reverse = false;
 };
 
@@ -32,7 +34,7 @@ Settings parse(std::vector<std::string> args, bool versionFirst = false) {
   Settings s;
   getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen, s.pri,
              s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar, s.reverse,
-             s.out, s.threads);
+             s.out, s.threads, s.cache);
   return s;
 }
 
@@ -55,6 +57,52 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
   EXPECT_FALSE(s.reverse);
   EXPECT_EQ(s.out, "tmp_output_cluster.txt");
   EXPECT_EQ(s.threads, 4);
+  EXPECT_EQ(s.cache, "");
+}
+
+TEST(Options, CacheTakesAFolderUnderAnyOfItsPrefixes) {
+  EXPECT_EQ(parse({"data.in", "--cache", "store"}).cache, "store");
+  EXPECT_EQ(parse({"-ca=st ore", "data.in"}).cache, "st ore");
+  EXPECT_EXIT(parse({"data.in", "--cache", ""}), ExitedWithCode(1),
+              HasSubstr("Error: Bad 'cache' option: the folder name is empty"));
+}
+
+// Users shorten options: every prefix that named one option before --cache existed names the
+// same option now, and every prefix ambiguous then stays so (an exact name always wins).
+TEST(Options, CacheLeavesEveryPrefixAsItWas) {
+  std::vector<option> all, before;
+  for (const option* o = runOptionTable(); o->name; ++o) {
+    all.push_back(*o);
+    if (std::string(o->name) != "cache") before.push_back(*o);
+  }
+  ASSERT_EQ(all.size(), before.size() + 1);
+  all.push_back(option{nullptr, 0, nullptr, 0});
+  before.push_back(option{nullptr, 0, nullptr, 0});
+  // What getopt_long_only makes of "--<word> x": the option's value, or '?' when it is unknown
+  // or ambiguous.
+  auto resolve = [](const std::vector<option>& table, const std::string& word) {
+    std::string flag = "--" + word, value = "x", prog = "tandrel";
+    char* argv[] = {prog.data(), flag.data(), value.data(), nullptr};
+    optind = 0;  // a full reset of the parser's state
+    opterr = 0;
+    return getopt_long_only(3, argv, "", table.data(), nullptr);
+  };
+  for (const option& o : all) {
+    if (!o.name) continue;
+    const std::string name = o.name;
+    for (std::size_t n = 1; n <= name.size(); ++n) {
+      const std::string word = name.substr(0, n);
+      SCOPED_TRACE(word);
+      const int then = resolve(before, word);
+      if (name == "cache") {
+        if (then != '?') ADD_FAILURE() << "--" << word << " named another option before";
+        continue;
+      }
+      EXPECT_EQ(resolve(all, word), then);
+    }
+  }
+  EXPECT_EQ(resolve(all, "ca"), resolve(all, "cache"));
+  EXPECT_EQ(resolve(all, "c"), '?');
 }
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {

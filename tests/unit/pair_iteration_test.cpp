@@ -14,6 +14,7 @@
 
 #include "common/pair_table.h"
 #include "matchscore/pair_iteration.h"
+#include "matchscore/pair_store.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
 #include "test_support.h"
@@ -263,6 +264,53 @@ TEST(PairIterationDeathTest, StopsBeforeMemoryRunsOut) {
   const Outcome r = run(g, fewer);
   EXPECT_GT(r.scores.entries.size(), 66u * 3000);
   EXPECT_LE(r.scores.entries.size(), 66u * 3601);
+}
+
+// A second run with the pair store loads every pair, computes none and gives the same bytes;
+// loaded scores count against the memory budget as computed ones do, so the early memory stop
+// says exactly what it says when computing.
+TEST(PairIterationDeathTest, StoredPairsLoadAsComputedOnesAndCountAgainstMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = scratchDir() + "/st";
+  openPairStore(dir);
+  const Family f = randomFamily(11);
+  IterationSettings stored = settingsOf(6, 0.5, 200, 2);
+  stored.store = dir;
+  const Outcome plain = run(f, settingsOf(6, 0.5, 200, 2));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    PairTable scores;
+    const Console c = captureConsole([&] {
+      computeMatchScores(stored, f.spList, f.idList, f.workList, f.blastscoreList, scores);
+    });
+    expectSameScores(scores, plain.scores, 0);
+    const bool loads = pass == 1;
+    EXPECT_EQ(c.out.find("Computing Task") == std::string::npos, loads);
+    EXPECT_EQ(c.out.find("Loaded Task ...No. 2 (B and C) from " + dir + "/B_C.pair\n") !=
+                  std::string::npos,
+              loads);
+    EXPECT_THAT(c.err, HasSubstr("pair store " + dir + ": " + (loads ? "3" : "0") +
+                                 " species pairs loaded, " + (loads ? "0" : "3") + " computed\n"));
+  }
+  EXPECT_EQ(filesIn(dir), "A_B.pair A_C.pair B_C.pair ");
+
+  const Family g = randomFamily(9, std::vector<int>(12, 100));
+  const std::string full = scratchDir() + "/st";
+  openPairStore(full);
+  IterationSettings fill = settingsOf(6, 0.5, -1, 2);
+  fill.store = full;
+  run(g, fill);
+  IterationSettings all = fill;
+  all.threads = 1;
+  all.memoryBudget = 4 << 20;
+  PairTable scores;
+  // Nothing computed: the stop is the first line on standard error.
+  EXPECT_EXIT(computeMatchScores(all, g.spList, g.idList, g.workList, g.blastscoreList, scores),
+              ExitedWithCode(1),
+              testing::Eq("Error: the match scores of this family need about 5.7 MiB "
+                          "of memory (about 372966 scores), more than the 4.0 MiB "
+                          "available; keep fewer scores per species pair with "
+                          "--maxveclen (for example --maxveclen 3600)\n"));
 }
 
 TEST(PairIterationDeathTest, ReportsMemoryThatRunsOutAllTheSame) {
