@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]\n"
-    "                    [--svg FILE]\n"
+    "                    [--svg FILE] [--compare OTHER]\n"
     "\n"
     "Reports what a cluster file (one cluster per line) holds and, with known groups, how many\n"
     "of its clusters are right.\n"
@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "  --min-annotated N    a cluster is scored when it holds at least N annotated nodes\n"
     "                       (default 2, at least 1)\n"
     "  --json               print one JSON object instead of the tables\n"
-    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n";
+    "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n"
+    "  --compare OTHER      compare with another cluster file: pair precision, recall, F1\n"
+    "                       and the adjusted Rand index over the proteins both cluster\n";
 
 [[noreturn]] void refuse(const std::string& message) {
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
@@ -42,8 +44,8 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const bool takesValue =
-        name == "data" || name == "truth" || name == "min-annotated" || name == "svg";
+    const bool takesValue = name == "data" || name == "truth" || name == "min-annotated" ||
+                            name == "svg" || name == "compare";
     if (name == "help") refuse("");
     if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
     if (!takesValue) {
@@ -62,6 +64,7 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     if (name == "data") options.dataFile = value;
     if (name == "truth") options.truthPath = value;
     if (name == "svg") options.svgFile = value;
+    if (name == "compare") options.compareFile = value;
     if (name == "min-annotated" &&
         (!parseInteger(value, options.minAnnotated) || options.minAnnotated < 1))
       refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");

@@ -1,6 +1,6 @@
 // The command line of tandrel-eval:
 //   tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]
-//                [--svg FILE]
+//                [--svg FILE] [--compare OTHER]
 #pragma once
 
 #include <string>
@@ -11,7 +11,8 @@ struct EvalOptions {
   std::string truthPath;  // empty: no annotations
   int minAnnotated = 2;
   bool json = false;
-  std::string svgFile;  // empty: no figure
+  std::string svgFile;      // empty: no figure
+  std::string compareFile;  // empty: no comparison
 };
 
 // Parses the command line: options take two dashes and their value as the next argument or

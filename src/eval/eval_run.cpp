@@ -15,6 +15,18 @@ namespace {
 constexpr const char* kNotInDataOne = " identifier is not in the data of ";
 constexpr const char* kNotInDataMany = " identifiers are not in the data of ";
 constexpr const char* kCannotWriteFigure = "cannot write the figure";
+
+// Stops, after the report, when `stats` (of `file`) met identifiers the data does not hold.
+void stopOnUnknown(const ClusterStats& stats, const std::string& file,
+                   const std::string& dataFile) {
+  if (stats.unknownNodes == 0) return;
+  std::string list;
+  for (const std::string& id : stats.unknownExamples) list += (list.empty() ? "" : ", ") + id;
+  if (static_cast<std::size_t>(stats.unknownNodes) > stats.unknownExamples.size()) list += ", ...";
+  const int n = stats.unknownNodes;
+  failInput(file, std::to_string(n) + (n == 1 ? kNotInDataOne : kNotInDataMany) + dataFile + " (" +
+                      list + ")");
+}
 }  // namespace
 
 int runEval(int argc, char** argv) {
@@ -33,15 +45,7 @@ int runEval(int argc, char** argv) {
     endOutput(options.svgFile);
   }
   writeOut(options.json ? formatJsonReport(result) : formatTextReport(result));
-  if (result.stats.unknownNodes > 0) {
-    std::string list;
-    for (const std::string& id : result.stats.unknownExamples)
-      list += (list.empty() ? "" : ", ") + id;
-    if (static_cast<std::size_t>(result.stats.unknownNodes) > result.stats.unknownExamples.size())
-      list += ", ...";
-    const int n = result.stats.unknownNodes;
-    failInput(options.clusterFile, std::to_string(n) + (n == 1 ? kNotInDataOne : kNotInDataMany) +
-                                       options.dataFile + " (" + list + ")");
-  }
+  stopOnUnknown(result.stats, options.clusterFile, options.dataFile);
+  if (result.hasCompare) stopOnUnknown(result.otherStats, options.compareFile, options.dataFile);
   return 0;
 }

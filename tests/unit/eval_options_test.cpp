@@ -41,6 +41,7 @@ TEST(EvalOptions, AcceptedCommandLines) {
   EXPECT_EQ(all.minAnnotated, 1);  // the last repeat wins
   EXPECT_TRUE(all.json);
   EXPECT_EQ(all.svgFile, "f.svg");
+  EXPECT_EQ(parse({"c.txt", "--compare", "o.txt"}).compareFile, "o.txt");  // no data needed
 }
 
 TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
