@@ -1,20 +1,17 @@
 #include "eval/eval_run.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/console.h"
 #include "common/fail.h"
-#include "common/text_sink.h"
 #include "eval/evaluation.h"
+#include "eval/export_files.h"
 #include "eval/json_report.h"
-#include "eval/size_figure.h"
 #include "eval/text_report.h"
 
 namespace {
 constexpr const char* kNotInDataOne = " identifier is not in the data of ";
 constexpr const char* kNotInDataMany = " identifiers are not in the data of ";
-constexpr const char* kCannotWriteFigure = "cannot write the figure";
 
 // Stops, after the report, when `stats` (of `file`) met identifiers the data does not hold.
 void stopOnUnknown(const ClusterStats& stats, const std::string& file,
@@ -32,18 +29,13 @@ void stopOnUnknown(const ClusterStats& stats, const std::string& file,
 int runEval(int argc, char** argv) {
   EvalOptions options;
   parseEvalOptions(argc, argv, options);
+  checkExportPaths(options);
   Evaluation result;
   evaluate(options, result);
-  if (!options.svgFile.empty()) {
-    beginOutput(options.svgFile);
-    TextSink out(options.svgFile);
-    out.text() = drawSizeFigure(result);
-    if (!out.close()) {
-      std::remove(options.svgFile.c_str());
-      failInput(options.svgFile, kCannotWriteFigure);
-    }
-    endOutput(options.svgFile);
-  }
+  const bool unknown =
+      result.stats.unknownNodes > 0 || (result.hasCompare && result.otherStats.unknownNodes > 0);
+  // Exports are of clusters the data fully explains: with unknown identifiers none is written.
+  if (!unknown) writeExports(result);
   writeOut(options.json ? formatJsonReport(result) : formatTextReport(result));
   stopOnUnknown(result.stats, options.clusterFile, options.dataFile);
   if (result.hasCompare) stopOnUnknown(result.otherStats, options.compareFile, options.dataFile);
