@@ -34,7 +34,11 @@ constexpr const char* kUsage =
     "  --orthoxml FILE      the clusters as OrthoXML ortholog groups\n"
     "  --graphml FILE       the alignment graph (a node per cluster) as GraphML\n"
     "  --graph-svg FILE     draw the best-supported part of the alignment graph as SVG\n"
-    "  --graph-clusters N   clusters drawn by --graph-svg (default 30)\n";
+    "  --graph-clusters N   clusters drawn by --graph-svg (default 30, at most 1000)\n";
+
+// The layout keeps a distance for every two clusters drawn (8 bytes each): a thousand cost
+// 8 MB, twenty thousand would cost 3 GB, and no picture of them could be read.
+constexpr int kMostGraphClusters = 1000;
 
 [[noreturn]] void refuse(const std::string& message) {
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
@@ -84,8 +88,10 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     if (name == "graphml") options.graphmlFile = value;
     if (name == "graph-svg") options.graphSvgFile = value;
     if (name == "graph-clusters" &&
-        (!parseInteger(value, options.graphClusters) || options.graphClusters < 1))
-      refuse("--graph-clusters '" + value + "' is not a whole number of 1 or more");
+        (!parseInteger(value, options.graphClusters) || options.graphClusters < 1 ||
+         options.graphClusters > kMostGraphClusters))
+      refuse("--graph-clusters '" + value + "' is not a whole number from 1 to " +
+             std::to_string(kMostGraphClusters));
     if (name == "min-annotated" &&
         (!parseInteger(value, options.minAnnotated) || options.minAnnotated < 1))
       refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");

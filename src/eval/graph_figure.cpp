@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kLayoutEngine = "neato";
 constexpr std::size_t kTooltipMembers = 40;  // members a node's tooltip lists
+// Edges routed around the nodes as curves up to this many; beyond, routing takes minutes (it
+// grows much faster than the edges) and edges are drawn straight.
+constexpr std::size_t kCurvedEdges = 150;
 constexpr const char* kCannotLayOut = "Graphviz cannot lay out the alignment graph";
 constexpr const char* kCannotDraw = "Graphviz cannot draw the alignment graph as SVG";
 
@@ -130,7 +133,6 @@ std::string drawGraphFigure(const Evaluation& r, int count, const std::string& f
   set(gv.graph, "fontname", "Helvetica");
   set(gv.graph, "fontsize", "12");
   set(gv.graph, "overlap", "false");
-  set(gv.graph, "splines", "true");
   set(gv.graph, "sep", "+12");
   set(gv.graph, "outputorder", "edgesfirst");
   set(gv.graph, "pad", "0.3");
@@ -171,6 +173,7 @@ std::string drawGraphFigure(const Evaluation& r, int count, const std::string& f
   std::stable_sort(drawn.begin(), drawn.end(), [&r](std::size_t x, std::size_t y) {
     return r.graph.edges[x].support < r.graph.edges[y].support;
   });
+  set(gv.graph, "splines", drawn.size() <= kCurvedEdges ? "true" : "false");
   for (const std::size_t k : drawn) {
     const GraphEdge& e = r.graph.edges[k];
     Agedge_t* edge = agedge(gv.graph, nodeOf[static_cast<std::size_t>(e.a)],
