@@ -1,5 +1,7 @@
 #include "eval/evaluation.h"
 
+#include "common/fail.h"
+
 namespace {
 constexpr const char* kNoDataNote =
     "no --data: the species and interactions of the nodes are unknown, so species counts, "
@@ -14,12 +16,15 @@ void evaluate(const EvalOptions& options, Evaluation& result) {
   result = Evaluation{};
   result.options = options;
   DataLinks links;  // only the measures need it: freed before the report is made
+  setRunStage("loading the data");
   if (!options.dataFile.empty()) loadDataNodes(options.dataFile, result.nodes, links);
+  setRunStage("reading the cluster files and the annotations");
   readClusterList(options.clusterFile, result.nodes, result.list);
   result.hasCompare = !options.compareFile.empty();
   if (result.hasCompare) readClusterList(options.compareFile, result.nodes, result.other);
   result.hasTruth = !options.truthPath.empty();
   if (result.hasTruth) readAnnotations(options.truthPath, result.nodes, result.truth);
+  setRunStage("measuring the clusters");
   measureClusters(result.nodes, result.list, result.stats);
   if (result.nodes.hasData) {
     buildAlignmentGraph(result.nodes, result.list, links, result.graph, result.conservation);

@@ -74,6 +74,7 @@ void checkExportPaths(const EvalOptions& options) {
 void writeExports(const Evaluation& r) {
   const std::vector<ExportRequest> requests = requestedExports(r.options);
   if (requests.empty()) return;
+  setRunStage("writing the exports");
   VecStr documents;
   for (const ExportRequest& request : requests) documents.push_back(buildExport(r, request));
 
