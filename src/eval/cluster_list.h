@@ -15,5 +15,12 @@ struct ClusterList {
 
 // Reads `file` into `list`, registering every identifier in `nodes`. Lines holding no
 // identifier (empty or blank) are no clusters. Returns the number of clusters. Stops naming the
-// file when it cannot be read.
+// file when it cannot be read, and the line too when it holds a control character (a binary
+// or compressed file is no cluster file).
 int readClusterList(const std::string& file, EvalNodes& nodes, ClusterList& list);
+
+// The clusters of every node below `nodeCount`, each list increasing.
+VecVecInt clustersOfNodes(const ClusterList& list, std::size_t nodeCount);
+
+// The first cluster holding both nodes, from their increasing cluster lists; -1 when none.
+int firstSharedCluster(const VecInt& a, const VecInt& b);

@@ -54,7 +54,8 @@ void measureClusters(const EvalNodes& nodes, const ClusterList& list, ClusterSta
           ++stats.speciesCovered[static_cast<std::size_t>(sp)];
         } else if (nodes.hasData) {
           if (stats.unknownExamples.size() < kExampleCount)
-            stats.unknownExamples.push_back(nodes.ids[k]);
+            stats.unknownExamples.push_back(nodes.ids[k] + " (line " +
+                                            std::to_string(list.lines[c]) + ")");
           ++stats.unknownNodes;
         }
       } else if (!severalReported[k]) {

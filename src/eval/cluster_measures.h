@@ -30,7 +30,7 @@ struct ClusterStats {
   VecInt speciesNodes;          // per species: its nodes in the data
   VecInt speciesCovered;        // per species: those in at least one cluster
   int unknownNodes = 0;         // distinct identifiers of the cluster file outside the data
-  VecStr unknownExamples;       // the first few, in file order
+  VecStr unknownExamples;       // the first few, in file order, as "<id> (line <n>)"
 
   int inSeveralClusters = 0;  // distinct identifiers in more than one cluster
   VecStr inSeveralExamples;   // the first few, as "<id> (lines <a>, <b>)"

@@ -17,10 +17,11 @@ int nodeNumber(EvalNodes& nodes, std::string_view id) {
   return k;
 }
 
-void loadDataNodes(const std::string& descFile, EvalNodes& nodes) {
+void loadDataNodes(const std::string& descFile, EvalNodes& nodes, DataLinks& links) {
   VecStr spList;
   NodeRegistry registry;
-  grabNodeNames(descFile, spList, registry);
+  PairTable intxns;
+  grabNamesAndPairs(descFile, spList, registry, intxns, links.similar);
   // A species named twice in the description is one species here.
   spList.erase(std::unique(spList.begin(), spList.end()), spList.end());
   nodes.species = spList;
@@ -30,4 +31,10 @@ void loadDataNodes(const std::string& descFile, EvalNodes& nodes) {
     nodes.speciesOf[static_cast<std::size_t>(n)] = positionOfName(spList, registry.id2sp[k]);
   }
   nodes.dataNodes = static_cast<int>(nodes.ids.size());
+  // On an empty table every identifier's node number is its load number, so the loader's
+  // pairs need no translation.
+  links.interactions.clear();
+  links.interactions.reserve(intxns.entries.size());
+  for (const PairEntry& e : intxns.entries)
+    links.interactions.emplace_back(std::min(e.first, e.second), std::max(e.first, e.second));
 }

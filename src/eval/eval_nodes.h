@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/types.h"
 
@@ -23,10 +25,19 @@ struct EvalNodes {
   int dataNodes = 0;  // nodes 0 .. dataNodes - 1 are the data's
 };
 
+// The data's pairs that the measures without a truth set need, by node number.
+struct DataLinks {
+  std::vector<std::pair<int, int>>
+      interactions;                          // every interaction once (both nodes of one species)
+  std::vector<std::pair<int, int>> similar;  // pairs of different species with a similarity entry,
+                                             // smaller number first, repeats possible
+};
+
 // The node number of `id`, registered without a species when it is new.
 int nodeNumber(EvalNodes& nodes, std::string_view id);
 
 // Registers every identifier tandrel loads from the data description `descFile` (its
-// similarity and network files, by the same rules) with its species. Call it first, on an
-// empty table. Stops naming the file and the line or record when the data is unusable.
-void loadDataNodes(const std::string& descFile, EvalNodes& nodes);
+// similarity and network files, by the same rules) with its species, and fills `links`. Call
+// it first, on an empty table. Stops naming the file and the line or record when the data is
+// unusable.
+void loadDataNodes(const std::string& descFile, EvalNodes& nodes, DataLinks& links);

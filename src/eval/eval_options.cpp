@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/console.h"
 #include "common/fail.h"
@@ -12,7 +13,9 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]\n"
-    "                    [--svg FILE]\n"
+    "                    [--svg FILE] [--compare OTHER] [--table FILE] [--groups FILE]\n"
+    "                    [--orthoxml FILE] [--graphml FILE] [--graph-svg FILE]\n"
+    "                    [--graph-clusters N]\n"
     "\n"
     "Reports what a cluster file (one cluster per line) holds and, with known groups, how many\n"
     "of its clusters are right.\n"
@@ -25,8 +28,22 @@ constexpr const char* kUsage =
     "                       (default 2, at least 1)\n"
     "  --json               print one JSON object instead of the tables\n"
     "  --svg FILE           write the histogram of cluster sizes as an SVG figure\n"
+    "  --compare OTHER      compare with another cluster file: pair precision, recall, F1\n"
+    "                       and the adjusted Rand index over the proteins both cluster\n"
+    "\n"
+    "Exports (each needs --data):\n"
+    "  --table FILE         one line per clustered protein: cluster, species, protein\n"
+    "  --groups FILE        one line per cluster, one column of proteins per species\n"
+    "  --orthoxml FILE      the clusters as OrthoXML ortholog groups\n"
+    "  --graphml FILE       the alignment graph (a node per cluster) as GraphML\n"
+    "  --graph-svg FILE     draw the best-supported part of the alignment graph as SVG\n"
+    "  --graph-clusters N   clusters drawn by --graph-svg (default 30, at most 1000)\n"
     "  -h, --help           print this text and stop\n"
     "  --version            print the version and stop\n";
+
+// The layout keeps a distance for every two clusters drawn (8 bytes each): a thousand cost
+// 8 MB, twenty thousand would cost 3 GB, and no picture of them could be read.
+constexpr int kMostGraphClusters = 1000;
 
 [[noreturn]] void refuse(const std::string& message) {
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
@@ -55,8 +72,10 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const bool takesValue =
-        name == "data" || name == "truth" || name == "min-annotated" || name == "svg";
+    const bool takesValue = name == "data" || name == "truth" || name == "min-annotated" ||
+                            name == "svg" || name == "compare" || name == "table" ||
+                            name == "groups" || name == "orthoxml" || name == "graphml" ||
+                            name == "graph-svg" || name == "graph-clusters";
     if (name == "help" || name == "version") refuse("option '--" + name + "' takes no value");
     if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
     if (!takesValue) {
@@ -75,9 +94,31 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
     if (name == "data") options.dataFile = value;
     if (name == "truth") options.truthPath = value;
     if (name == "svg") options.svgFile = value;
+    if (name == "compare") options.compareFile = value;
+    if (name == "table") options.tableFile = value;
+    if (name == "groups") options.groupsFile = value;
+    if (name == "orthoxml") options.orthoxmlFile = value;
+    if (name == "graphml") options.graphmlFile = value;
+    if (name == "graph-svg") options.graphSvgFile = value;
+    if (name == "graph-clusters" &&
+        (!parseInteger(trimBlanks(value), options.graphClusters) || options.graphClusters < 1 ||
+         options.graphClusters > kMostGraphClusters))
+      refuse("--graph-clusters '" + value + "' is not a whole number from 1 to " +
+             std::to_string(kMostGraphClusters));
     if (name == "min-annotated" &&
         (!parseInteger(trimBlanks(value), options.minAnnotated) || options.minAnnotated < 1))
       refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");
   }
   if (!haveClusters) refuse("no cluster file given");
+  const std::pair<const char*, const std::string*> needData[] = {
+      {"--table", &options.tableFile},
+      {"--groups", &options.groupsFile},
+      {"--orthoxml", &options.orthoxmlFile},
+      {"--graphml", &options.graphmlFile},
+      {"--graph-svg", &options.graphSvgFile}};
+  if (options.dataFile.empty())
+    for (const auto& option : needData)
+      if (!option.second->empty())
+        refuse(std::string(option.first) + " needs --data: the species and interactions of " +
+               "the proteins come from the data");
 }

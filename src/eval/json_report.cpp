@@ -77,6 +77,87 @@ std::string truthScore(const TruthScore& t, int depth) {
   return o.close();
 }
 
+std::string longList(const std::vector<long long>& items) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + number(items[i]);
+  return s + "]";
+}
+
+// The measures that need the data and no truth set; every key null without data.
+void addDataMeasures(Object& top, const Evaluation& r) {
+  const bool data = r.nodes.hasData;
+  const ConservationStats& c = r.conservation;
+  const SimilaritySupport& sim = r.similarity;
+  top.add("conserved_edges", data ? number(c.all.conservedEdges) : "null");
+  top.add("conserved_interactions", data ? number(c.all.conserved) : "null");
+  top.add("conserved_interaction_share", data ? number(conservedShare(c.all)) : "null");
+  top.add("similarity_support", data ? number(supportShare(sim.all)) : "null");
+  if (!data) {
+    top.add("alignment_graph", "null");
+    top.add("similarity_support_detail", "null");
+    return;
+  }
+  Object graph(1);
+  graph.add("nodes", number(r.stats.clusters));
+  graph.add("edges", number(c.edges));
+  graph.add("edges_by_support", longList(c.edgesBySupport));
+  graph.add("interactions_between_clustered_proteins", number(c.all.clustered));
+  std::string bySpecies = "[";
+  for (std::size_t k = 0; k < c.bySpecies.size(); ++k) {
+    const ConservedCount& n = c.bySpecies[k];
+    Object o(3);
+    o.add("species", quoted(r.nodes.species[k]));
+    o.add("interactions_between_clustered_proteins", number(n.clustered));
+    o.add("conserved_interactions", number(n.conserved));
+    o.add("conserved_interaction_share", number(conservedShare(n)));
+    o.add("conserved_edges", number(n.conservedEdges));
+    bySpecies += (k ? ", " : "") + o.close();
+  }
+  graph.add("by_species", bySpecies + "]");
+  top.add("alignment_graph", graph.close());
+
+  Object support(1);
+  support.add("pairs", number(sim.all.pairs));
+  support.add("with_similarity", number(sim.all.withSimilarity));
+  std::string byPair = "[";
+  for (std::size_t k = 0; k < sim.bySpeciesPair.size(); ++k) {
+    const PairSupport& p = sim.bySpeciesPair[k];
+    Object o(3);
+    o.add("species", stringList({r.nodes.species[static_cast<std::size_t>(p.species1)],
+                                 r.nodes.species[static_cast<std::size_t>(p.species2)]}));
+    o.add("pairs", number(p.pairs));
+    o.add("with_similarity", number(p.withSimilarity));
+    o.add("share", number(supportShare(p)));
+    byPair += (k ? ", " : "") + o.close();
+  }
+  support.add("by_species_pair", byPair + "]");
+  top.add("similarity_support_detail", support.close());
+}
+
+// The comparison with --compare; every key null without it.
+void addComparison(Object& top, const Evaluation& r) {
+  const CompareStats& c = r.compare;
+  const bool on = r.hasCompare;
+  top.add("compare_file", on ? quoted(r.options.compareFile) : "null");
+  top.add("compare_precision", on ? number(comparePrecision(c)) : "null");
+  top.add("compare_recall", on ? number(compareRecall(c)) : "null");
+  top.add("compare_f1", on ? number(compareF1(c)) : "null");
+  top.add("adjusted_rand_index", on ? number(c.adjustedRand) : "null");
+  if (!on) {
+    top.add("compare", "null");
+    return;
+  }
+  Object o(1);
+  o.add("other_clusters", number(r.otherStats.clusters));
+  o.add("proteins_in_both", number(c.inBoth));
+  o.add("proteins_only_here", number(c.onlyHere));
+  o.add("proteins_only_there", number(c.onlyThere));
+  o.add("pairs_here", number(c.pairsHere));
+  o.add("pairs_there", number(c.pairsThere));
+  o.add("pairs_in_both", number(c.pairsBoth));
+  top.add("compare", o.close());
+}
+
 }  // namespace
 
 std::string formatJsonReport(const Evaluation& r) {
@@ -161,6 +242,9 @@ std::string formatJsonReport(const Evaluation& r) {
   } else {
     top.add("pairs", "null");
   }
+
+  addDataMeasures(top, r);
+  addComparison(top, r);
 
   top.add("unknown_identifiers", data ? finding(s.unknownNodes, s.unknownExamples) : "null");
   top.add("identifiers_in_several_clusters", finding(s.inSeveralClusters, s.inSeveralExamples));

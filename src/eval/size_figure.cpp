@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "eval/xml_text.h"
+
 namespace {
 
 constexpr double kWidth = 760;
@@ -31,29 +33,6 @@ std::string speciesColour(std::size_t held, std::size_t speciesCount) {
   return buf;
 }
 
-std::string escaped(const std::string& text) {
-  std::string s;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        s += "&amp;";
-        break;
-      case '<':
-        s += "&lt;";
-        break;
-      case '>':
-        s += "&gt;";
-        break;
-      case '"':
-        s += "&quot;";
-        break;
-      default:
-        s += c;
-    }
-  }
-  return s;
-}
-
 std::string num(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -61,7 +40,7 @@ std::string num(double v) {
 }
 
 std::string text(double x, double y, const std::string& body, const std::string& extra = "") {
-  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"" + extra + ">" + escaped(body) +
+  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"" + extra + ">" + xmlDescriptive(body) +
          "</text>\n";
 }
 

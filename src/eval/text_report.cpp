@@ -146,11 +146,77 @@ void addScores(std::string& out, const Evaluation& r) {
   addLine(out, "F1", fixed(pairF1(t.pairs), 4));
 }
 
+// A share with four decimals; "-" when undefined.
+std::string share(double value) { return fixed(value, 4); }
+
+void addConservation(std::string& out, const Evaluation& r) {
+  const ConservationStats& c = r.conservation;
+  out +=
+      "\nConserved interactions (alignment graph: a node per cluster, an edge where a species "
+      "interacts\nbetween two clusters; its support is the number of such species)\n";
+  std::string bySupport;
+  for (std::size_t k = 1; k < c.edgesBySupport.size(); ++k)
+    bySupport +=
+        (k > 1 ? ", " : "") + count(static_cast<long long>(k)) + ": " + count(c.edgesBySupport[k]);
+  addLine(out, "Edges", count(c.edges) + (c.edges ? " (by support " + bySupport + ")" : ""));
+  addLine(out, "Conserved edges (support 2+)", count(c.all.conservedEdges));
+  std::size_t width = 7;
+  for (const std::string& name : r.nodes.species) width = std::max(width, name.size() + 1);
+  out += left("Species", width) + right("Interactions", 14) + right("Conserved", 11) +
+         right("Share", 8) + right("Conserved edges", 17) + "\n";
+  auto addRow = [&](const std::string& name, const ConservedCount& n) {
+    out += left(name, width) + right(count(n.clustered), 14) + right(count(n.conserved), 11) +
+           right(share(conservedShare(n)), 8) + right(count(n.conservedEdges), 17) + "\n";
+  };
+  for (std::size_t k = 0; k < c.bySpecies.size(); ++k) addRow(r.nodes.species[k], c.bySpecies[k]);
+  addRow("Total", c.all);
+  out += "(interactions between clustered proteins, and those on a conserved edge)\n";
+}
+
+void addSimilarity(std::string& out, const Evaluation& r) {
+  const SimilaritySupport& sim = r.similarity;
+  out += "\nSimilarity support (pairs of proteins of different species in one cluster)\n";
+  std::size_t width = 12;
+  for (const PairSupport& p : sim.bySpeciesPair)
+    width = std::max(width, r.nodes.species[static_cast<std::size_t>(p.species1)].size() +
+                                r.nodes.species[static_cast<std::size_t>(p.species2)].size() + 2);
+  out += left("Species pair", width) + right("Pairs", 10) + right("With similarity", 17) +
+         right("Share", 8) + "\n";
+  auto addRow = [&](const std::string& name, const PairSupport& p) {
+    out += left(name, width) + right(count(p.pairs), 10) + right(count(p.withSimilarity), 17) +
+           right(share(supportShare(p)), 8) + "\n";
+  };
+  for (const PairSupport& p : sim.bySpeciesPair)
+    addRow(r.nodes.species[static_cast<std::size_t>(p.species1)] + "-" +
+               r.nodes.species[static_cast<std::size_t>(p.species2)],
+           p);
+  addRow("All", sim.all);
+}
+
+void addComparison(std::string& out, const Evaluation& r) {
+  const CompareStats& c = r.compare;
+  out += "\nCompared with " + r.options.compareFile + " (" + count(r.otherStats.clusters) +
+         " clusters; a protein in several clusters counts in its first)\n";
+  addLine(out, "Proteins clustered by both", count(c.inBoth));
+  addLine(out, "  only here", count(c.onlyHere));
+  addLine(out, "  only there", count(c.onlyThere));
+  addLine(out, "Pairs joined here", count(c.pairsHere));
+  addLine(out, "Pairs joined there", count(c.pairsThere));
+  addLine(out, "Pairs joined in both", count(c.pairsBoth));
+  addLine(out, "Precision", share(comparePrecision(c)));
+  addLine(out, "Recall", share(compareRecall(c)));
+  addLine(out, "F1", share(compareF1(c)));
+  addLine(out, "Adjusted Rand index", share(c.adjustedRand));
+}
+
 void addFindings(std::string& out, const Evaluation& r) {
   std::string block;
   if (r.stats.unknownNodes > 0)
     addLine(block, "Identifiers not in the data",
             examples(r.stats.unknownNodes, r.stats.unknownExamples));
+  if (r.hasCompare && r.otherStats.unknownNodes > 0)
+    addLine(block, "Not in the data, other file",
+            examples(r.otherStats.unknownNodes, r.otherStats.unknownExamples));
   if (r.stats.inSeveralClusters > 0)
     addLine(block, "Identifiers in 2+ clusters",
             examples(r.stats.inSeveralClusters, r.stats.inSeveralExamples));
@@ -167,8 +233,13 @@ std::string formatTextReport(const Evaluation& result) {
   std::string out;
   addInputs(out, result);
   addSizes(out, result);
-  if (result.nodes.hasData) addCoverage(out, result);
+  if (result.nodes.hasData) {
+    addCoverage(out, result);
+    addConservation(out, result);
+    addSimilarity(out, result);
+  }
   if (result.hasTruth) addScores(out, result);
+  if (result.hasCompare) addComparison(out, result);
   addFindings(out, result);
   return out;
 }

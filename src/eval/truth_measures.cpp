@@ -34,19 +34,6 @@ bool oneGroupShared(const std::vector<const VecInt*>& groups) {
   return false;
 }
 
-// The first cluster holding both nodes, from their increasing cluster lists.
-int firstSharedCluster(const VecInt& a, const VecInt& b) {
-  auto i = a.begin(), j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i == *j) return *i;
-    if (*i < *j)
-      ++i;
-    else
-      ++j;
-  }
-  return -1;
-}
-
 void scoreCluster(const std::vector<const VecInt*>& groups, const VecInt& annotated,
                   int minAnnotated, VecBool& counted, TruthScore& score, bool& correct) {
   correct = false;
@@ -152,10 +139,7 @@ void measureTruth(const EvalNodes& nodes, const ClusterList& list, const Annotat
   const int speciesCount = static_cast<int>(nodes.species.size());
 
   // Cluster lists of every node, for pairs that overlapping clusters would count twice.
-  VecVecInt clustersOf(nodeCount);
-  for (std::size_t c = 0; c < list.clusters.size(); ++c)
-    for (int n : list.clusters[c])
-      clustersOf[static_cast<std::size_t>(n)].push_back(static_cast<int>(c));
+  const VecVecInt clustersOf = clustersOfNodes(list, nodeCount);
 
   VecBool seen(nodeCount, false), countedAll(nodeCount, false), countedEvery(nodeCount, false);
   std::map<int, SizeScore> bySize;

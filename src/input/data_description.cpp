@@ -143,6 +143,33 @@ void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& no
   loadNames(descFile, spList, nodes, false);
 }
 
+void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                       PairTable& intxns, std::vector<std::pair<int, int>>& similar) {
+  const Description d = readDescription(descFile, spList);
+  clearNodes(nodes);
+  intxns = PairTable{};
+  similar.clear();
+  const int n = static_cast<int>(spList.size());
+  PairTable scores;  // one file's pairs at a time
+  for (int j = 0; j < n; ++j)
+    for (int l = j; l < n; ++l) {
+      const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
+      const std::string file = similarityFile(d, spList[sj], spList[sl]);
+      if (spList[sj] == spList[sl]) {  // a species named twice is one species
+        readSimilarityNames(file, spList[sj], spList[sl], nodes);
+        continue;
+      }
+      scores.entries.clear();
+      readBlastScoresFile(file, spList[sj], spList[sl], nodes, scores);
+      for (const PairEntry& e : scores.entries)
+        similar.emplace_back(std::min(e.first, e.second), std::max(e.first, e.second));
+    }
+  for (int k = 0; k < n; ++k)
+    readIntxnFile(networkFile(d, spList[static_cast<std::size_t>(k)]),
+                  spList[static_cast<std::size_t>(k)], nodes, intxns);
+  finalizePairs(intxns, static_cast<int>(nodes.idList.size()));
+}
+
 std::string similarityFileOf(const std::string& descFile, const std::string& sp1,
                              const std::string& sp2) {
   VecStr spList;

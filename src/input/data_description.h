@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/pair_table.h"
 #include "common/types.h"
@@ -24,6 +26,14 @@ void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry&
 // Quiet names-only loading, for tools that read a finished run's outputs: the files, order and
 // rules of grabSequenceData, with nothing written unless the run stops.
 void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
+
+// Quiet loading for tools that judge a finished run's clusters by its data: the files, order and
+// rules of grabNodeNames, and every interaction kept in `intxns` as the full loader keeps
+// them. Every pair that a similarity file of two different species names is appended to
+// `similar` as load numbers (smaller first, repeats kept) without its score: 8 bytes a pair
+// and no sort, where a score table would cost 16 and a sort of every pair.
+void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                       PairTable& intxns, std::vector<std::pair<int, int>>& similar);
 
 // Writes `count` backspace characters to standard output, one character at a time.
 void backspace(int count);

@@ -11,6 +11,9 @@
 #              file; only the files present here are compared. The program's version varies
 #              by build: where expected/stdout holds @VERSION@, standard output must hold the
 #              version text that --version prints
+#   check      optional: a bash script run in the work directory after the run, for what a
+#              byte comparison cannot tell (an export read back, a file that must be absent);
+#              its status 77 skips the case (a tool it needs is missing), any other failure fails
 # Every other file of the case directory is copied into the work directory as input.
 set -eu
 bin=$1 case=$2 fixtures=$3 work=$4
@@ -49,5 +52,11 @@ if [ -f render ]; then
     [ "$magic" = 89504e470d0a1a0a ] || { echo "$png is no PNG"; fail=1; }
     [ "$size" = "$want" ] || { echo "$png is $size, the figure $want"; fail=1; }
   done <render
+fi
+if [ -f check ]; then
+  status=0
+  bash check || status=$?
+  [ "$status" = 77 ] && [ "$fail" = 0 ] && exit 77
+  [ "$status" = 0 ] || { echo "check failed ($status)"; fail=1; }
 fi
 exit "$fail"

@@ -69,3 +69,17 @@ TEST(ClusterListDeathTest, UnreadableFileStops) {
                 HasSubstr("Error: " + file + ": cannot read the cluster file\n"));
   }
 }
+
+TEST(ClusterListDeathTest, AControlCharacterMarksNoClusterFile) {
+  // Tabs, carriage returns and form feeds separate identifiers; a NUL or an escape is no text.
+  const std::string dir = scratchDir();
+  EvalNodes nodes;
+  ClusterList list;
+  readClusterList(writeFile(dir, "ok.txt", "a\tb\r\n\fc\v d\n"), nodes, list);
+  EXPECT_EQ(list.clusters.size(), 2u);
+  for (const std::string& bad : {std::string("a b\nc\0d\n", 8), std::string("a b\nc \x1b[0m\n")}) {
+    const std::string file = writeFile(dir, "bad.txt", bad);
+    EXPECT_EXIT(readClusterList(file, nodes, list), ExitedWithCode(1),
+                HasSubstr("Error: " + file + ": line 2: control character 0x"));
+  }
+}

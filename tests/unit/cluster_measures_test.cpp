@@ -26,7 +26,8 @@ const char* const kClusters = "a1 b1 x9\na2 a1\n\nx9 x8\nb1\n";
 
 TEST(ClusterMeasures, SizesSpeciesAndCoverageWithData) {
   EvalNodes nodes;
-  loadDataNodes(threeSpecies(), nodes);
+  DataLinks links;
+  loadDataNodes(threeSpecies(), nodes, links);
   EXPECT_EQ(nodes.species, (VecStr{"A", "B", "D"}));
   EXPECT_EQ(nodes.dataNodes, 6);
   ClusterList list;
@@ -54,7 +55,7 @@ TEST(ClusterMeasures, SizesSpeciesAndCoverageWithData) {
   EXPECT_EQ(s.speciesNodes, (VecInt{3, 1, 2}));
   EXPECT_EQ(s.speciesCovered, (VecInt{2, 1, 0}));
   EXPECT_EQ(s.unknownNodes, 2);
-  EXPECT_EQ(s.unknownExamples, (VecStr{"x9", "x8"}));
+  EXPECT_EQ(s.unknownExamples, (VecStr{"x9 (line 1)", "x8 (line 4)"}));
   EXPECT_EQ(s.inSeveralClusters, 3);
   EXPECT_EQ(s.inSeveralExamples, (VecStr{"a1 (lines 1, 2)", "x9 (lines 1, 4)", "b1 (lines 1, 5)"}));
 }
@@ -77,7 +78,8 @@ TEST(ClusterMeasures, WithoutDataSpeciesAreUnknownAndNothingIsForeign) {
 
 TEST(ClusterMeasures, EmptyFileHasNoSizes) {
   EvalNodes nodes;
-  loadDataNodes(threeSpecies(), nodes);
+  DataLinks links;
+  loadDataNodes(threeSpecies(), nodes, links);
   ClusterList list;
   readClusterList(writeFile(scratchDir(), "c.txt", "\n\n"), nodes, list);
   ClusterStats s;

@@ -42,6 +42,20 @@ TEST(EvalOptions, AcceptedCommandLines) {
   EXPECT_EQ(all.minAnnotated, 1);  // the last repeat wins
   EXPECT_TRUE(all.json);
   EXPECT_EQ(all.svgFile, "f.svg");
+
+  const EvalOptions exports =
+      parse({"c.txt", "--data=d.in", "--compare", "o.txt", "--table", "t.tsv", "--groups=g.tsv",
+             "--orthoxml", "o.xml", "--graphml", "g.graphml", "--graph-svg", "g.svg",
+             "--graph-clusters", "1000"});
+  EXPECT_EQ(exports.compareFile, "o.txt");
+  EXPECT_EQ(exports.tableFile, "t.tsv");
+  EXPECT_EQ(exports.groupsFile, "g.tsv");
+  EXPECT_EQ(exports.orthoxmlFile, "o.xml");
+  EXPECT_EQ(exports.graphmlFile, "g.graphml");
+  EXPECT_EQ(exports.graphSvgFile, "g.svg");
+  EXPECT_EQ(exports.graphClusters, 1000);
+  EXPECT_EQ(plain.graphClusters, 30);
+  EXPECT_EQ(parse({"c.txt", "--compare", "o.txt"}).compareFile, "o.txt");  // no data needed
 }
 
 TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
@@ -64,6 +78,19 @@ TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
        {"c.txt", "--min-annotated=2.5"},
        "Error: --min-annotated '2.5' is not a whole number of 1 or more"},
       {"value on --help", {"c.txt", "--help=1"}, "Error: option '--help' takes no value"},
+      {"graph clusters 0",
+       {"c.txt", "--graph-clusters=0"},
+       "Error: --graph-clusters '0' is not a whole number from 1 to 1000"},
+      {"graph clusters beyond a readable picture",
+       {"c.txt", "--graph-clusters", "1001"},
+       "Error: --graph-clusters '1001' is not a whole number from 1 to 1000"},
+      {"table without data",
+       {"c.txt", "--table", "t.tsv"},
+       "Error: --table needs --data: the species and interactions of the proteins come from "
+       "the data"},
+      {"picture without data",
+       {"c.txt", "--graph-svg", "g.svg"},
+       "Error: --graph-svg needs --data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

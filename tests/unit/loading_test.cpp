@@ -89,6 +89,33 @@ TEST(Loading, QuietNamesOnlyLoadingWritesNothing) {
   EXPECT_EQ(joined(nodes.id2sp), "A,A,A,B,A,C,B,B,C,C,A,B,C,");
 }
 
+TEST(Loading, QuietPairLoadingKeepsInteractionsAndPairsOfTwoSpecies) {
+  const std::string dir = threeSpecies("");
+  // a7 comes after b1, so its pair turns round; a repeated pair stays repeated.
+  writeFile(dir + "/nets", "A-B.evals", "a3 b1 10\na7 b1 1\na3 b1 2\n");
+  const std::string desc = writeFile(dir, "data.in", dir + "/nets - 3 B C A");
+  VecStr spList;
+  NodeRegistry nodes;
+  PairTable intxns;
+  std::vector<std::pair<int, int>> similar{{9, 9}};
+  const Console c =
+      captureConsole([&] { grabNamesAndPairs(desc, spList, nodes, intxns, similar); });
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(joined(nodes.idList), "a1,a2,a3,b1,a7,a4,c1,b2,b3,c2,c3,a5,b4,c4,");
+  // The files of one species (A-A, B-B, C-C) give no pair.
+  EXPECT_EQ(similar, (std::vector<std::pair<int, int>>{{2, 3}, {3, 4}, {2, 3}, {5, 6}}));
+  // Interactions as the full loader keeps them: smaller identifier first, in key order.
+  EXPECT_EQ(describeTable(intxns), describeTable([] {
+              PairTable t;
+              addPair(t, 0, 11, 1.0);  // a1 a5
+              addPair(t, 3, 12, 0.5);  // b1 b4
+              addPair(t, 6, 13, 1.0);  // c1 c4
+              finalizePairs(t, 14);
+              return t;
+            }()));
+}
+
 TEST(Loading, ZeroSpeciesReadsNothing) {
   const std::string desc = writeFile(scratchDir(), "data.in", "nowhere - 0");
   VecStr spList{"old"};

@@ -119,7 +119,8 @@ TEST(TruthMeasures, HandComputedCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EvalNodes nodes;
-    loadDataNodes(desc, nodes);
+    DataLinks links;
+    loadDataNodes(desc, nodes, links);
     ClusterList list;
     readClusterList(writeFile(scratchDir(), "c.txt", c.clusters), nodes, list);
     Annotations truth;
@@ -142,7 +143,8 @@ TEST(TruthMeasures, HandComputedCases) {
 
 TEST(TruthMeasures, ScoresPerSizeAndAnnotatedNodes) {
   EvalNodes nodes;
-  loadDataNodes(writeAbcData(), nodes);
+  DataLinks links;
+  loadDataNodes(writeAbcData(), nodes, links);
   ClusterList list;
   readClusterList(writeFile(scratchDir(), "c.txt", "a1 b1 c1\na2 b2 c2\na3 b4\nb3\nc3 b3\n"), nodes,
                   list);
