@@ -7,6 +7,7 @@
 
 #include "common/fail.h"
 #include "common/output_file.h"
+#include "common/version.h"
 #include "eval/cluster_exports.h"
 #include "eval/graph_exports.h"
 #include "eval/graph_figure.h"
@@ -33,7 +34,7 @@ std::string buildExport(const Evaluation& r, const ExportRequest& request) {
   if (request.option == "--svg") return drawSizeFigure(r);
   if (request.option == "--table") return formatClusterTable(r);
   if (request.option == "--groups") return formatGroupTable(r);
-  if (request.option == "--orthoxml") return formatOrthoXml(r, TANDREL_PROJECT_VERSION);
+  if (request.option == "--orthoxml") return formatOrthoXml(r, versionText());
   if (request.option == "--graphml") return formatGraphMl(r);
   return drawGraphFigure(r, r.options.graphClusters, request.file);
 }
