@@ -83,20 +83,9 @@ std::string longList(const std::vector<long long>& items) {
   return s + "]";
 }
 
-// The measures that need the data and no truth set; every key null without data.
-void addDataMeasures(Object& top, const Evaluation& r) {
-  const bool data = r.nodes.hasData;
+// The alignment graph's size and what each species conserves.
+std::string alignmentGraphObject(const Evaluation& r) {
   const ConservationStats& c = r.conservation;
-  const SimilaritySupport& sim = r.similarity;
-  top.add("conserved_edges", data ? number(c.all.conservedEdges) : "null");
-  top.add("conserved_interactions", data ? number(c.all.conserved) : "null");
-  top.add("conserved_interaction_share", data ? number(conservedShare(c.all)) : "null");
-  top.add("similarity_support", data ? number(supportShare(sim.all)) : "null");
-  if (!data) {
-    top.add("alignment_graph", "null");
-    top.add("similarity_support_detail", "null");
-    return;
-  }
   Object graph(1);
   graph.add("nodes", number(r.stats.clusters));
   graph.add("edges", number(c.edges));
@@ -114,8 +103,12 @@ void addDataMeasures(Object& top, const Evaluation& r) {
     bySpecies += (k ? ", " : "") + o.close();
   }
   graph.add("by_species", bySpecies + "]");
-  top.add("alignment_graph", graph.close());
+  return graph.close();
+}
 
+// The similarity support over all and per species pair.
+std::string similaritySupportObject(const Evaluation& r) {
+  const SimilaritySupport& sim = r.similarity;
   Object support(1);
   support.add("pairs", number(sim.all.pairs));
   support.add("with_similarity", number(sim.all.withSimilarity));
@@ -131,7 +124,19 @@ void addDataMeasures(Object& top, const Evaluation& r) {
     byPair += (k ? ", " : "") + o.close();
   }
   support.add("by_species_pair", byPair + "]");
-  top.add("similarity_support_detail", support.close());
+  return support.close();
+}
+
+// The measures that need the data and no truth set; every key null without data.
+void addDataMeasures(Object& top, const Evaluation& r) {
+  const bool data = r.nodes.hasData;
+  const ConservationStats& c = r.conservation;
+  top.add("conserved_edges", data ? number(c.all.conservedEdges) : "null");
+  top.add("conserved_interactions", data ? number(c.all.conserved) : "null");
+  top.add("conserved_interaction_share", data ? number(conservedShare(c.all)) : "null");
+  top.add("similarity_support", data ? number(supportShare(r.similarity.all)) : "null");
+  top.add("alignment_graph", data ? alignmentGraphObject(r) : "null");
+  top.add("similarity_support_detail", data ? similaritySupportObject(r) : "null");
 }
 
 // The comparison with --compare; every key null without it.
@@ -158,97 +163,126 @@ void addComparison(Object& top, const Evaluation& r) {
   top.add("compare", o.close());
 }
 
-}  // namespace
-
-std::string formatJsonReport(const Evaluation& r) {
-  const ClusterStats& s = r.stats;
+// The file, its inputs and the headline figures.
+void addHeadline(Object& top, const Evaluation& r) {
   const TruthStats& t = r.truthStats;
-  const bool data = r.nodes.hasData;
-  Object top(0);
   top.add("version", quoted(versionText()));
   top.add("cluster_file", quoted(r.options.clusterFile));
-  top.add("data_file", data ? quoted(r.options.dataFile) : "null");
+  top.add("data_file", r.nodes.hasData ? quoted(r.options.dataFile) : "null");
   top.add("truth", r.hasTruth ? quoted(r.options.truthPath) : "null");
-  top.add("clusters", number(s.clusters));
+  top.add("clusters", number(r.stats.clusters));
   top.add("SPE", r.hasTruth ? number(specificityPercent(t.all)) : "null");
   top.add("CN", r.hasTruth ? number(t.all.correctNodes) : "null");
   top.add("MNE", r.hasTruth ? number(meanEntropy(t.all)) : "null");
-  top.add("nodes_in_clusters", number(s.distinctNodes));
+  top.add("nodes_in_clusters", number(r.stats.distinctNodes));
+}
 
+// One bar of the size histogram: its clusters, by species held and scored.
+std::string histogramBar(const Evaluation& r, std::size_t i) {
+  const SizeRow& row = r.stats.sizes[i];
+  Object bar(3);
+  bar.add("size", number(row.size));
+  bar.add("clusters", number(row.clusters));
+  bar.add("by_species_held", r.nodes.hasData ? intList(row.bySpeciesHeld) : "null");
+  if (r.hasTruth) {
+    const SizeScore& sc = r.truthStats.bySize[i];  // the same sizes, in the same order
+    bar.add("annotated_clusters", number(sc.annotated));
+    bar.add("correct_clusters", number(sc.correct));
+    bar.add("SPE", number(sc.annotated ? 100.0 * sc.correct / sc.annotated : NAN));
+  }
+  return bar.close();
+}
+
+std::string clusterSizeObject(const Evaluation& r) {
+  const ClusterStats& s = r.stats;
   Object size(1);
   size.add("min", s.clusters ? number(s.minSize) : "null");
   size.add("mean", s.clusters ? number(s.meanSize) : "null");
   size.add("max", s.clusters ? number(s.maxSize) : "null");
   std::string histogram = "[";
-  for (std::size_t i = 0; i < s.sizes.size(); ++i) {
-    const SizeRow& row = s.sizes[i];
-    Object bar(3);
-    bar.add("size", number(row.size));
-    bar.add("clusters", number(row.clusters));
-    bar.add("by_species_held", data ? intList(row.bySpeciesHeld) : "null");
-    if (r.hasTruth) {
-      const SizeScore& sc = t.bySize[i];  // the same sizes, in the same order
-      bar.add("annotated_clusters", number(sc.annotated));
-      bar.add("correct_clusters", number(sc.correct));
-      bar.add("SPE", number(sc.annotated ? 100.0 * sc.correct / sc.annotated : NAN));
-    }
-    histogram += (i ? ", " : "") + bar.close();
-  }
+  for (std::size_t i = 0; i < s.sizes.size(); ++i)
+    histogram += (i ? ", " : "") + histogramBar(r, i);
   size.add("histogram", histogram + "]");
-  top.add("cluster_size", size.close());
+  return size.close();
+}
 
+std::string coverageEntry(const std::string& name, long long n, long long c, int depth) {
+  Object o(depth);
+  o.add("species", quoted(name));
+  o.add("nodes", number(n));
+  o.add("covered", number(c));
+  o.add("percent", number(n ? 100.0 * static_cast<double>(c) / static_cast<double>(n) : NAN));
+  return o.close();
+}
+
+// The species, and how many of each species' nodes the clusters cover; null without data.
+void addSpecies(Object& top, const Evaluation& r) {
+  const ClusterStats& s = r.stats;
+  const bool data = r.nodes.hasData;
   top.add("species", data ? stringList(r.nodes.species) : "null");
   top.add("clusters_by_species_held", data ? intList(s.bySpeciesHeld) : "null");
   top.add("clusters_with_repeated_species", data ? number(s.withRepeatedSpecies) : "null");
-  if (data) {
-    std::string coverage = "[";
-    long long nodes = 0, covered = 0;
-    auto entry = [](const std::string& name, long long n, long long c, int depth) {
-      Object o(depth);
-      o.add("species", quoted(name));
-      o.add("nodes", number(n));
-      o.add("covered", number(c));
-      o.add("percent", number(n ? 100.0 * static_cast<double>(c) / static_cast<double>(n) : NAN));
-      return o.close();
-    };
-    for (std::size_t k = 0; k < r.nodes.species.size(); ++k) {
-      coverage +=
-          (k ? ", " : "") + entry(r.nodes.species[k], s.speciesNodes[k], s.speciesCovered[k], 2);
-      nodes += s.speciesNodes[k];
-      covered += s.speciesCovered[k];
-    }
-    top.add("coverage", coverage + "]");
-    top.add("coverage_total", entry("all", nodes, covered, 1));
-  } else {
+  if (!data) {
     top.add("coverage", "null");
     top.add("coverage_total", "null");
+    return;
   }
+  std::string coverage = "[";
+  long long nodes = 0, covered = 0;
+  for (std::size_t k = 0; k < r.nodes.species.size(); ++k) {
+    coverage += (k ? ", " : "") +
+                coverageEntry(r.nodes.species[k], s.speciesNodes[k], s.speciesCovered[k], 2);
+    nodes += s.speciesNodes[k];
+    covered += s.speciesCovered[k];
+  }
+  top.add("coverage", coverage + "]");
+  top.add("coverage_total", coverageEntry("all", nodes, covered, 1));
+}
 
+// The scores against the known groups; null without them (pairs also need the data).
+void addTruthScores(Object& top, const Evaluation& r) {
+  const TruthStats& t = r.truthStats;
+  const bool data = r.nodes.hasData;
   top.add("min_annotated", number(r.options.minAnnotated));
   const auto truthOnly = [&r](const std::string& value) { return r.hasTruth ? value : "null"; };
   top.add("annotated_nodes", truthOnly(number(r.truth.annotatedNodes)));
   top.add("annotated_nodes_in_clusters", truthOnly(number(t.annotatedInClusters)));
   top.add("all_clusters", truthOnly(truthScore(t.all, 1)));
   top.add("every_species", data ? truthOnly(truthScore(t.everySpecies, 1)) : "null");
-  if (data && r.hasTruth) {
-    Object pairs(1);
-    pairs.add("sharing_a_cluster", number(t.pairs.predicted));
-    pairs.add("sharing_a_cluster_and_a_group", number(t.pairs.truePredicted));
-    pairs.add("sharing_a_group_in_the_data", number(t.pairs.trueInData));
-    pairs.add("precision", number(pairPrecision(t.pairs)));
-    pairs.add("recall", number(pairRecall(t.pairs)));
-    pairs.add("F1", number(pairF1(t.pairs)));
-    top.add("pairs", pairs.close());
-  } else {
+  if (!data || !r.hasTruth) {
     top.add("pairs", "null");
+    return;
   }
+  Object pairs(1);
+  pairs.add("sharing_a_cluster", number(t.pairs.predicted));
+  pairs.add("sharing_a_cluster_and_a_group", number(t.pairs.truePredicted));
+  pairs.add("sharing_a_group_in_the_data", number(t.pairs.trueInData));
+  pairs.add("precision", number(pairPrecision(t.pairs)));
+  pairs.add("recall", number(pairRecall(t.pairs)));
+  pairs.add("F1", number(pairF1(t.pairs)));
+  top.add("pairs", pairs.close());
+}
 
-  addDataMeasures(top, r);
-  addComparison(top, r);
-
-  top.add("unknown_identifiers", data ? finding(s.unknownNodes, s.unknownExamples) : "null");
+// What the reading found odd, and the notes on skipped measures.
+void addFindings(Object& top, const Evaluation& r) {
+  const ClusterStats& s = r.stats;
+  top.add("unknown_identifiers",
+          r.nodes.hasData ? finding(s.unknownNodes, s.unknownExamples) : "null");
   top.add("identifiers_in_several_clusters", finding(s.inSeveralClusters, s.inSeveralExamples));
   top.add("repeats_within_a_line", finding(r.list.repeatsInLine, r.list.repeatInLineExamples));
   top.add("notes", stringList(evaluationNotes(r)));
+}
+
+}  // namespace
+
+std::string formatJsonReport(const Evaluation& r) {
+  Object top(0);
+  addHeadline(top, r);
+  top.add("cluster_size", clusterSizeObject(r));
+  addSpecies(top, r);
+  addTruthScores(top, r);
+  addDataMeasures(top, r);
+  addComparison(top, r);
+  addFindings(top, r);
   return top.close() + "\n";
 }
