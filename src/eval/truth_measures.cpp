@@ -90,6 +90,52 @@ void countPairs(const VecInt& members, const EvalNodes& nodes, const Annotations
   }
 }
 
+// The annotated members of one cluster, in member order, and their group lists.
+struct ClusterAnnotation {
+  std::vector<const VecInt*> groups;
+  VecInt annotated;
+};
+
+void annotateCluster(const VecInt& cluster, const Annotations& truth, ClusterAnnotation& a) {
+  a.groups.clear();
+  a.annotated.clear();
+  for (int n : cluster) {
+    const VecInt& g = groupsOfNode(truth, n);
+    if (g.empty()) continue;
+    a.groups.push_back(&g);
+    a.annotated.push_back(n);
+  }
+}
+
+// Adds the pairs of different species among the annotated members of cluster `c` to the
+// predicted pairs, and those sharing a group to the true ones. A pair that an earlier cluster
+// also holds counts there, not here.
+void countClusterPairs(int c, const VecInt& annotated, const EvalNodes& nodes,
+                       const Annotations& truth, const VecVecInt& clustersOf, PairScore& score) {
+  const auto speciesOf = [&nodes](int n) { return nodes.speciesOf[static_cast<std::size_t>(n)]; };
+  const auto clusters = [&clustersOf](int n) -> const VecInt& {
+    return clustersOf[static_cast<std::size_t>(n)];
+  };
+  VecInt paired, repeated;
+  for (int n : annotated) {
+    if (speciesOf(n) == kNoSpecies) continue;
+    paired.push_back(n);
+    if (clusters(n).size() > 1) repeated.push_back(n);
+  }
+  long long pairs = 0, sharing = 0;
+  countPairs(paired, nodes, truth, pairs, sharing);
+  for (std::size_t i = 0; i < repeated.size(); ++i)
+    for (std::size_t j = i + 1; j < repeated.size(); ++j) {
+      const int u = repeated[i], v = repeated[j];
+      if (speciesOf(u) == speciesOf(v) || firstSharedCluster(clusters(u), clusters(v)) == c)
+        continue;
+      --pairs;
+      if (shareGroup(groupsOfNode(truth, u), groupsOfNode(truth, v))) --sharing;
+    }
+  score.predicted += pairs;
+  score.truePredicted += sharing;
+}
+
 }  // namespace
 
 double specificityPercent(const TruthScore& score) {
@@ -143,56 +189,27 @@ void measureTruth(const EvalNodes& nodes, const ClusterList& list, const Annotat
 
   VecBool seen(nodeCount, false), countedAll(nodeCount, false), countedEvery(nodeCount, false);
   std::map<int, SizeScore> bySize;
-  std::vector<const VecInt*> groups;
-  VecInt annotated, perSpecies, paired, repeated;
+  ClusterAnnotation a;
+  VecInt perSpecies;
   for (std::size_t c = 0; c < list.clusters.size(); ++c) {
     const VecInt& cluster = list.clusters[c];
-    groups.clear();
-    annotated.clear();
-    for (int n : cluster) {
-      const VecInt& g = groupsOfNode(truth, n);
-      if (g.empty()) continue;
-      groups.push_back(&g);
-      annotated.push_back(n);
+    annotateCluster(cluster, truth, a);
+    for (int n : a.annotated)
       if (!seen[static_cast<std::size_t>(n)]) {
         seen[static_cast<std::size_t>(n)] = true;
         ++stats.annotatedInClusters;
       }
-    }
     SizeScore& row = bySize[static_cast<int>(cluster.size())];
     row.size = static_cast<int>(cluster.size());
     bool correct = false;
-    scoreCluster(groups, annotated, minAnnotated, countedAll, stats.all, correct);
-    if (static_cast<int>(groups.size()) >= minAnnotated) ++row.annotated;
+    scoreCluster(a.groups, a.annotated, minAnnotated, countedAll, stats.all, correct);
+    if (static_cast<int>(a.groups.size()) >= minAnnotated) ++row.annotated;
     if (correct) ++row.correct;
     if (!nodes.hasData) continue;
 
     if (speciesCount > 0 && speciesHeld(nodes, cluster, perSpecies) == speciesCount)
-      scoreCluster(groups, annotated, minAnnotated, countedEvery, stats.everySpecies, correct);
-
-    // Pairs of different species; a pair that an earlier cluster also holds counts there.
-    paired.clear();
-    repeated.clear();
-    for (int n : annotated) {
-      if (nodes.speciesOf[static_cast<std::size_t>(n)] == kNoSpecies) continue;
-      paired.push_back(n);
-      if (clustersOf[static_cast<std::size_t>(n)].size() > 1) repeated.push_back(n);
-    }
-    long long pairs = 0, sharing = 0;
-    countPairs(paired, nodes, truth, pairs, sharing);
-    for (std::size_t i = 0; i < repeated.size(); ++i)
-      for (std::size_t j = i + 1; j < repeated.size(); ++j) {
-        const int u = repeated[i], v = repeated[j];
-        if (nodes.speciesOf[static_cast<std::size_t>(u)] ==
-                nodes.speciesOf[static_cast<std::size_t>(v)] ||
-            firstSharedCluster(clustersOf[static_cast<std::size_t>(u)],
-                               clustersOf[static_cast<std::size_t>(v)]) == static_cast<int>(c))
-          continue;
-        --pairs;
-        if (shareGroup(groupsOfNode(truth, u), groupsOfNode(truth, v))) --sharing;
-      }
-    stats.pairs.predicted += pairs;
-    stats.pairs.truePredicted += sharing;
+      scoreCluster(a.groups, a.annotated, minAnnotated, countedEvery, stats.everySpecies, correct);
+    countClusterPairs(static_cast<int>(c), a.annotated, nodes, truth, clustersOf, stats.pairs);
   }
   for (const auto& entry : bySize) stats.bySize.push_back(entry.second);
   if (nodes.hasData) {
