@@ -78,6 +78,116 @@ struct GraphvizSession {
   }
 };
 
+std::string figureTitle(const Evaluation& r, const VecInt& chosen, int count) {
+  if (chosen.empty()) return "No conserved edge: no two species interact between the same clusters";
+  long long conservedTotal = 0;
+  for (const GraphEdge& e : r.graph.edges)
+    if (e.support >= kConservedSupport) ++conservedTotal;
+  const bool everyOne = chosen.size() < static_cast<std::size_t>(count);
+  return "Alignment graph: " +
+         (everyOne ? "all " + std::to_string(chosen.size()) + " clusters with a conserved edge"
+                   : "the " + std::to_string(chosen.size()) +
+                         " clusters with the most conserved edges") +
+         " (" + std::to_string(conservedTotal) + " conserved edges in all)\n" +
+         "node: cluster number (proteins), fill darker with more species; edge: wider and " +
+         "darker with more species interacting along it (2 to " +
+         std::to_string(r.nodes.species.size()) + ")";
+}
+
+void setGraphStyle(Agraph_t* graph, const std::string& title) {
+  set(graph, "label", graphvizText(title));
+  set(graph, "labelloc", "t");
+  set(graph, "fontname", "Helvetica");
+  set(graph, "fontsize", "12");
+  set(graph, "overlap", "false");
+  set(graph, "sep", "+12");
+  set(graph, "outputorder", "edgesfirst");
+  set(graph, "pad", "0.3");
+}
+
+// A node per chosen cluster, labelled with its number and size, filled by species held; the
+// tooltip lists its line and first members. Returns the node of every cluster (null: not drawn).
+std::vector<Agnode_t*> addClusterNodes(const Evaluation& r, const VecInt& chosen, Agraph_t* graph) {
+  const std::size_t speciesCount = r.nodes.species.size();
+  std::vector<Agnode_t*> nodeOf(r.list.clusters.size(), nullptr);
+  VecInt scratch;
+  for (const int c : chosen) {
+    const VecInt& cluster = r.list.clusters[static_cast<std::size_t>(c)];
+    const std::string name = "c" + std::to_string(c + 1);
+    Agnode_t* node = agnode(graph, const_cast<char*>(name.c_str()), 1);
+    nodeOf[static_cast<std::size_t>(c)] = node;
+    const int held = speciesHeld(r.nodes, cluster, scratch);
+    std::string members;
+    for (std::size_t i = 0; i < cluster.size() && i < kTooltipMembers; ++i)
+      members += (i ? " " : "") + r.nodes.ids[static_cast<std::size_t>(cluster[i])];
+    if (cluster.size() > kTooltipMembers) members += " ...";
+    set(node, "label", std::to_string(c + 1) + " (" + std::to_string(cluster.size()) + ")");
+    set(node, "tooltip",
+        graphvizText("cluster " + std::to_string(c + 1) + " (line " +
+                     std::to_string(r.list.lines[static_cast<std::size_t>(c)]) + "), " +
+                     std::to_string(held) + " species: " + members));
+    set(node, "shape", "ellipse");
+    set(node, "style", "filled");
+    set(node, "fillcolor", speciesColour(held, speciesCount));
+    set(node, "fontcolor", held * 2 > static_cast<int>(speciesCount) + 1 ? "white" : "black");
+    set(node, "fontname", "Helvetica");
+    set(node, "fontsize", "11");
+    set(node, "color", "#555555");
+  }
+  return nodeOf;
+}
+
+// The conserved edges among the drawn clusters, the best supported last: drawn on top.
+std::vector<std::size_t> edgesToDraw(const Evaluation& r, const std::vector<Agnode_t*>& nodeOf) {
+  std::vector<std::size_t> drawn;
+  for (std::size_t k = 0; k < r.graph.edges.size(); ++k) {
+    const GraphEdge& e = r.graph.edges[k];
+    if (e.support >= kConservedSupport && nodeOf[static_cast<std::size_t>(e.a)] &&
+        nodeOf[static_cast<std::size_t>(e.b)])
+      drawn.push_back(k);
+  }
+  std::stable_sort(drawn.begin(), drawn.end(), [&r](std::size_t x, std::size_t y) {
+    return r.graph.edges[x].support < r.graph.edges[y].support;
+  });
+  return drawn;
+}
+
+// An edge per drawn graph edge, wider and darker with its support; the tooltip names the
+// supporting species and the interactions along it.
+void addSupportEdges(const Evaluation& r, const std::vector<std::size_t>& drawn,
+                     const std::vector<Agnode_t*>& nodeOf, Agraph_t* graph) {
+  const std::size_t speciesCount = r.nodes.species.size();
+  for (const std::size_t k : drawn) {
+    const GraphEdge& e = r.graph.edges[k];
+    Agedge_t* edge = agedge(graph, nodeOf[static_cast<std::size_t>(e.a)],
+                            nodeOf[static_cast<std::size_t>(e.b)], nullptr, 1);
+    std::string species;
+    for (std::size_t i = r.graph.speciesStart[k]; i < r.graph.speciesStart[k + 1]; ++i)
+      species += (species.empty() ? "" : " ") +
+                 r.nodes.species[static_cast<std::size_t>(r.graph.species[i])];
+    char width[16];
+    std::snprintf(width, sizeof width, "%.2f", 1.0 + 1.25 * (e.support - kConservedSupport));
+    set(edge, "penwidth", width);
+    set(edge, "color", edgeColour(e.support, speciesCount));
+    set(edge, "tooltip",
+        graphvizText("clusters " + std::to_string(e.a + 1) + " and " + std::to_string(e.b + 1) +
+                     ": support " + std::to_string(e.support) + " (" + species + "), " +
+                     std::to_string(e.interactions) + " interactions"));
+  }
+}
+
+std::string renderSvg(GraphvizSession& gv, const std::string& file) {
+  if (gvLayout(gv.context, gv.graph, kLayoutEngine) != 0) failInput(file, kCannotLayOut);
+  gv.laidOut = true;
+  char* data = nullptr;
+  unsigned int length = 0;
+  if (gvRenderData(gv.context, gv.graph, "svg", &data, &length) != 0 || !data)
+    failInput(file, kCannotDraw);
+  std::string svg(data, length);
+  gvFreeRenderData(data);
+  return svg;
+}
+
 }  // namespace
 
 VecInt chooseFigureClusters(const Evaluation& r, int count) {
@@ -107,98 +217,14 @@ VecInt chooseFigureClusters(const Evaluation& r, int count) {
 std::string drawGraphFigure(const Evaluation& r, int count, const std::string& file) {
   checkXmlIdentifiers(r);
   const VecInt chosen = chooseFigureClusters(r, count);
-  const std::size_t speciesCount = r.nodes.species.size();
   agseterr(AGERR);  // layout warnings (overlaps removed, ...) are no news to the user
 
   GraphvizSession gv;
   gv.graph = agopen(const_cast<char*>("alignment"), Agundirected, nullptr);
-  long long conservedTotal = 0;
-  for (const GraphEdge& e : r.graph.edges)
-    if (e.support >= kConservedSupport) ++conservedTotal;
-  const bool everyOne = chosen.size() < static_cast<std::size_t>(count);
-  std::string title =
-      chosen.empty()
-          ? "No conserved edge: no two species interact between the same clusters"
-          : "Alignment graph: " +
-                (everyOne
-                     ? "all " + std::to_string(chosen.size()) + " clusters with a conserved edge"
-                     : "the " + std::to_string(chosen.size()) +
-                           " clusters with the most conserved edges") +
-                " (" + std::to_string(conservedTotal) + " conserved edges in all)\n" +
-                "node: cluster number (proteins), fill darker with more species; edge: wider and " +
-                "darker with more species interacting along it (2 to " +
-                std::to_string(speciesCount) + ")";
-  set(gv.graph, "label", graphvizText(title));
-  set(gv.graph, "labelloc", "t");
-  set(gv.graph, "fontname", "Helvetica");
-  set(gv.graph, "fontsize", "12");
-  set(gv.graph, "overlap", "false");
-  set(gv.graph, "sep", "+12");
-  set(gv.graph, "outputorder", "edgesfirst");
-  set(gv.graph, "pad", "0.3");
-
-  std::vector<Agnode_t*> nodeOf(r.list.clusters.size(), nullptr);
-  VecInt scratch;
-  for (const int c : chosen) {
-    const VecInt& cluster = r.list.clusters[static_cast<std::size_t>(c)];
-    const std::string name = "c" + std::to_string(c + 1);
-    Agnode_t* node = agnode(gv.graph, const_cast<char*>(name.c_str()), 1);
-    nodeOf[static_cast<std::size_t>(c)] = node;
-    const int held = speciesHeld(r.nodes, cluster, scratch);
-    std::string members;
-    for (std::size_t i = 0; i < cluster.size() && i < kTooltipMembers; ++i)
-      members += (i ? " " : "") + r.nodes.ids[static_cast<std::size_t>(cluster[i])];
-    if (cluster.size() > kTooltipMembers) members += " ...";
-    set(node, "label", std::to_string(c + 1) + " (" + std::to_string(cluster.size()) + ")");
-    set(node, "tooltip",
-        graphvizText("cluster " + std::to_string(c + 1) + " (line " +
-                     std::to_string(r.list.lines[static_cast<std::size_t>(c)]) + "), " +
-                     std::to_string(held) + " species: " + members));
-    set(node, "shape", "ellipse");
-    set(node, "style", "filled");
-    set(node, "fillcolor", speciesColour(held, speciesCount));
-    set(node, "fontcolor", held * 2 > static_cast<int>(speciesCount) + 1 ? "white" : "black");
-    set(node, "fontname", "Helvetica");
-    set(node, "fontsize", "11");
-    set(node, "color", "#555555");
-  }
-  // The edges among the chosen clusters, the best supported last: drawn on top.
-  std::vector<std::size_t> drawn;
-  for (std::size_t k = 0; k < r.graph.edges.size(); ++k) {
-    const GraphEdge& e = r.graph.edges[k];
-    if (e.support >= kConservedSupport && nodeOf[static_cast<std::size_t>(e.a)] &&
-        nodeOf[static_cast<std::size_t>(e.b)])
-      drawn.push_back(k);
-  }
-  std::stable_sort(drawn.begin(), drawn.end(), [&r](std::size_t x, std::size_t y) {
-    return r.graph.edges[x].support < r.graph.edges[y].support;
-  });
+  setGraphStyle(gv.graph, figureTitle(r, chosen, count));
+  const std::vector<Agnode_t*> nodeOf = addClusterNodes(r, chosen, gv.graph);
+  const std::vector<std::size_t> drawn = edgesToDraw(r, nodeOf);
   set(gv.graph, "splines", drawn.size() <= kCurvedEdges ? "true" : "false");
-  for (const std::size_t k : drawn) {
-    const GraphEdge& e = r.graph.edges[k];
-    Agedge_t* edge = agedge(gv.graph, nodeOf[static_cast<std::size_t>(e.a)],
-                            nodeOf[static_cast<std::size_t>(e.b)], nullptr, 1);
-    std::string species;
-    for (std::size_t i = r.graph.speciesStart[k]; i < r.graph.speciesStart[k + 1]; ++i)
-      species += (species.empty() ? "" : " ") +
-                 r.nodes.species[static_cast<std::size_t>(r.graph.species[i])];
-    char width[16];
-    std::snprintf(width, sizeof width, "%.2f", 1.0 + 1.25 * (e.support - kConservedSupport));
-    set(edge, "penwidth", width);
-    set(edge, "color", edgeColour(e.support, speciesCount));
-    set(edge, "tooltip",
-        graphvizText("clusters " + std::to_string(e.a + 1) + " and " + std::to_string(e.b + 1) +
-                     ": support " + std::to_string(e.support) + " (" + species + "), " +
-                     std::to_string(e.interactions) + " interactions"));
-  }
-
-  if (gvLayout(gv.context, gv.graph, kLayoutEngine) != 0) failInput(file, kCannotLayOut);
-  gv.laidOut = true;
-  char* data = nullptr;
-  unsigned int length = 0;
-  if (gvRenderData(gv.context, gv.graph, "svg", &data, &length) != 0 || !data)
-    failInput(file, kCannotDraw);
-  std::string svg(data, length);
-  gvFreeRenderData(data);
-  return svg;
+  addSupportEdges(r, drawn, nodeOf, gv.graph);
+  return renderSvg(gv, file);
 }
