@@ -13,6 +13,38 @@ int speciesHeld(const EvalNodes& nodes, const VecInt& cluster, VecInt& scratch) 
   return held;
 }
 
+namespace {
+
+// Counts the members of cluster c met for the first time (per species, or as unknown to the
+// data) and those met in an earlier cluster, each reported once with its first two lines.
+void countMembers(const EvalNodes& nodes, const ClusterList& list, std::size_t c, VecInt& firstLine,
+                  VecBool& severalReported, ClusterStats& stats) {
+  for (int n : list.clusters[c]) {
+    const std::size_t k = static_cast<std::size_t>(n);
+    if (firstLine[k] == 0) {
+      firstLine[k] = list.lines[c];
+      ++stats.distinctNodes;
+      const int sp = nodes.speciesOf[k];
+      if (sp != kNoSpecies) {
+        ++stats.speciesCovered[static_cast<std::size_t>(sp)];
+      } else if (nodes.hasData) {
+        if (stats.unknownExamples.size() < kExampleCount)
+          stats.unknownExamples.push_back(nodes.ids[k] + " (line " + std::to_string(list.lines[c]) +
+                                          ")");
+        ++stats.unknownNodes;
+      }
+    } else if (!severalReported[k]) {
+      severalReported[k] = true;
+      if (stats.inSeveralExamples.size() < kExampleCount)
+        stats.inSeveralExamples.push_back(nodes.ids[k] + " (lines " + std::to_string(firstLine[k]) +
+                                          ", " + std::to_string(list.lines[c]) + ")");
+      ++stats.inSeveralClusters;
+    }
+  }
+}
+
+}  // namespace
+
 void measureClusters(const EvalNodes& nodes, const ClusterList& list, ClusterStats& stats) {
   stats = ClusterStats{};
   const std::size_t speciesCount = nodes.species.size();
@@ -44,29 +76,7 @@ void measureClusters(const EvalNodes& nodes, const ClusterList& list, ClusterSta
       if (std::any_of(perSpecies.begin(), perSpecies.end(), [](int k) { return k > 1; }))
         ++stats.withRepeatedSpecies;
     }
-    for (int n : cluster) {
-      const std::size_t k = static_cast<std::size_t>(n);
-      if (firstLine[k] == 0) {
-        firstLine[k] = list.lines[c];
-        ++stats.distinctNodes;
-        const int sp = nodes.speciesOf[k];
-        if (sp != kNoSpecies) {
-          ++stats.speciesCovered[static_cast<std::size_t>(sp)];
-        } else if (nodes.hasData) {
-          if (stats.unknownExamples.size() < kExampleCount)
-            stats.unknownExamples.push_back(nodes.ids[k] + " (line " +
-                                            std::to_string(list.lines[c]) + ")");
-          ++stats.unknownNodes;
-        }
-      } else if (!severalReported[k]) {
-        severalReported[k] = true;
-        if (stats.inSeveralExamples.size() < kExampleCount)
-          stats.inSeveralExamples.push_back(nodes.ids[k] + " (lines " +
-                                            std::to_string(firstLine[k]) + ", " +
-                                            std::to_string(list.lines[c]) + ")");
-        ++stats.inSeveralClusters;
-      }
-    }
+    countMembers(nodes, list, c, firstLine, severalReported, stats);
   }
   for (auto& entry : bySize) stats.sizes.push_back(entry.second);
   if (!stats.sizes.empty()) {

@@ -8,6 +8,30 @@ double supportShare(const PairSupport& support) {
                             : static_cast<double>(support.withSimilarity) / support.pairs;
 }
 
+namespace {
+
+// Adds to each species pair the similarity pairs that share a cluster, each once however
+// often a file lists it.
+template <typename PairAt>
+void countSimilarPairs(const EvalNodes& nodes, const DataLinks& links, const VecVecInt& clustersOf,
+                       PairAt pairAt, SimilaritySupport& support) {
+  const auto speciesOf = [&nodes](int n) { return nodes.speciesOf[static_cast<std::size_t>(n)]; };
+  const auto clusters = [&clustersOf](int n) -> const VecInt& {
+    return clustersOf[static_cast<std::size_t>(n)];
+  };
+  std::vector<std::pair<int, int>> inClusters;
+  for (const auto& pair : links.similar)
+    if (speciesOf(pair.first) != speciesOf(pair.second) &&
+        firstSharedCluster(clusters(pair.first), clusters(pair.second)) >= 0)
+      inClusters.push_back(pair);
+  std::sort(inClusters.begin(), inClusters.end());
+  inClusters.erase(std::unique(inClusters.begin(), inClusters.end()), inClusters.end());
+  for (const auto& pair : inClusters)
+    ++support.bySpeciesPair[pairAt(speciesOf(pair.first), speciesOf(pair.second))].withSimilarity;
+}
+
+}  // namespace
+
 void measureSimilaritySupport(const EvalNodes& nodes, const ClusterList& list,
                               const DataLinks& links, SimilaritySupport& support) {
   support = SimilaritySupport{};
@@ -54,16 +78,7 @@ void measureSimilaritySupport(const EvalNodes& nodes, const ClusterList& list,
       }
   }
 
-  // The similarity pairs that share a cluster, each once however often a file lists it.
-  std::vector<std::pair<int, int>> inClusters;
-  for (const auto& pair : links.similar)
-    if (speciesOf(pair.first) != speciesOf(pair.second) &&
-        firstSharedCluster(clusters(pair.first), clusters(pair.second)) >= 0)
-      inClusters.push_back(pair);
-  std::sort(inClusters.begin(), inClusters.end());
-  inClusters.erase(std::unique(inClusters.begin(), inClusters.end()), inClusters.end());
-  for (const auto& pair : inClusters)
-    ++support.bySpeciesPair[pairAt(speciesOf(pair.first), speciesOf(pair.second))].withSimilarity;
+  countSimilarPairs(nodes, links, clustersOf, pairAt, support);
 
   for (const PairSupport& p : support.bySpeciesPair) {
     support.all.pairs += p.pairs;
