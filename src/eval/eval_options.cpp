@@ -49,6 +49,77 @@ constexpr int kMostGraphClusters = 1000;
   failRun(message.empty() ? std::string(kUsage) : "Error: " + message + "\n\n" + kUsage);
 }
 
+// The options that take a value; --json, --help and --version take none.
+constexpr const char* kValueOptions[] = {"data",    "truth",     "min-annotated", "svg",
+                                         "compare", "table",     "groups",        "orthoxml",
+                                         "graphml", "graph-svg", "graph-clusters"};
+
+bool takesValue(const std::string& name) {
+  for (const char* option : kValueOptions)
+    if (name == option) return true;
+  return false;
+}
+
+// Stores the value of option `name` (one of kValueOptions), refusing a number out of range.
+void setOption(const std::string& name, const std::string& value, EvalOptions& options) {
+  if (name == "data") options.dataFile = value;
+  if (name == "truth") options.truthPath = value;
+  if (name == "svg") options.svgFile = value;
+  if (name == "compare") options.compareFile = value;
+  if (name == "table") options.tableFile = value;
+  if (name == "groups") options.groupsFile = value;
+  if (name == "orthoxml") options.orthoxmlFile = value;
+  if (name == "graphml") options.graphmlFile = value;
+  if (name == "graph-svg") options.graphSvgFile = value;
+  if (name == "graph-clusters" &&
+      (!parseInteger(trimBlanks(value), options.graphClusters) || options.graphClusters < 1 ||
+       options.graphClusters > kMostGraphClusters))
+    refuse("--graph-clusters '" + value + "' is not a whole number from 1 to " +
+           std::to_string(kMostGraphClusters));
+  if (name == "min-annotated" &&
+      (!parseInteger(trimBlanks(value), options.minAnnotated) || options.minAnnotated < 1))
+    refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");
+}
+
+// Reads argument i, an option of two dashes, and the value it takes (after "=" or as the
+// next argument, advancing i).
+void readOption(int argc, char** argv, int& i, EvalOptions& options) {
+  const std::string arg = argv[i];
+  const std::size_t eq = arg.find('=');
+  const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  if (name == "help" || name == "version") refuse("option '--" + name + "' takes no value");
+  if (!takesValue(name)) {
+    if (name != "json") refuse("unknown option '" + arg + "'");
+    if (eq != std::string::npos) refuse("option '--" + name + "' takes no value");
+    options.json = true;
+    return;
+  }
+  std::string value;
+  if (eq != std::string::npos) {
+    value = arg.substr(eq + 1);
+  } else {
+    if (i + 1 >= argc) refuse("option '--" + name + "' needs a value");
+    value = argv[++i];
+  }
+  if (value.empty()) refuse("option '--" + name + "' needs a value");
+  setOption(name, value, options);
+}
+
+// The exports name each protein's species, which only the data gives.
+void checkExportsHaveData(const EvalOptions& options) {
+  const std::pair<const char*, const std::string*> needData[] = {
+      {"--table", &options.tableFile},
+      {"--groups", &options.groupsFile},
+      {"--orthoxml", &options.orthoxmlFile},
+      {"--graphml", &options.graphmlFile},
+      {"--graph-svg", &options.graphSvgFile}};
+  if (options.dataFile.empty())
+    for (const auto& option : needData)
+      if (!option.second->empty())
+        refuse(std::string(option.first) + " needs --data: the species and interactions of " +
+               "the proteins come from the data");
+}
+
 }  // namespace
 
 void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
@@ -64,61 +135,14 @@ void parseEvalOptions(int argc, char** argv, EvalOptions& options) {
       writeOut(versionLine("tandrel-eval"));
       std::exit(0);
     }
-    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-      if (haveClusters) refuse("a second cluster file '" + arg + "': give one cluster file");
-      options.clusterFile = arg;
-      haveClusters = true;
+    if (arg.size() >= 3 && arg.compare(0, 2, "--") == 0) {
+      readOption(argc, argv, i, options);
       continue;
     }
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const bool takesValue = name == "data" || name == "truth" || name == "min-annotated" ||
-                            name == "svg" || name == "compare" || name == "table" ||
-                            name == "groups" || name == "orthoxml" || name == "graphml" ||
-                            name == "graph-svg" || name == "graph-clusters";
-    if (name == "help" || name == "version") refuse("option '--" + name + "' takes no value");
-    if (!takesValue && name != "json") refuse("unknown option '" + arg + "'");
-    if (!takesValue) {
-      if (eq != std::string::npos) refuse("option '--" + name + "' takes no value");
-      options.json = true;
-      continue;
-    }
-    std::string value;
-    if (eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-    } else {
-      if (i + 1 >= argc) refuse("option '--" + name + "' needs a value");
-      value = argv[++i];
-    }
-    if (value.empty()) refuse("option '--" + name + "' needs a value");
-    if (name == "data") options.dataFile = value;
-    if (name == "truth") options.truthPath = value;
-    if (name == "svg") options.svgFile = value;
-    if (name == "compare") options.compareFile = value;
-    if (name == "table") options.tableFile = value;
-    if (name == "groups") options.groupsFile = value;
-    if (name == "orthoxml") options.orthoxmlFile = value;
-    if (name == "graphml") options.graphmlFile = value;
-    if (name == "graph-svg") options.graphSvgFile = value;
-    if (name == "graph-clusters" &&
-        (!parseInteger(trimBlanks(value), options.graphClusters) || options.graphClusters < 1 ||
-         options.graphClusters > kMostGraphClusters))
-      refuse("--graph-clusters '" + value + "' is not a whole number from 1 to " +
-             std::to_string(kMostGraphClusters));
-    if (name == "min-annotated" &&
-        (!parseInteger(trimBlanks(value), options.minAnnotated) || options.minAnnotated < 1))
-      refuse("--min-annotated '" + value + "' is not a whole number of 1 or more");
+    if (haveClusters) refuse("a second cluster file '" + arg + "': give one cluster file");
+    options.clusterFile = arg;
+    haveClusters = true;
   }
   if (!haveClusters) refuse("no cluster file given");
-  const std::pair<const char*, const std::string*> needData[] = {
-      {"--table", &options.tableFile},
-      {"--groups", &options.groupsFile},
-      {"--orthoxml", &options.orthoxmlFile},
-      {"--graphml", &options.graphmlFile},
-      {"--graph-svg", &options.graphSvgFile}};
-  if (options.dataFile.empty())
-    for (const auto& option : needData)
-      if (!option.second->empty())
-        refuse(std::string(option.first) + " needs --data: the species and interactions of " +
-               "the proteins come from the data");
+  checkExportsHaveData(options);
 }
