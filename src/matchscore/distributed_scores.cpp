@@ -218,14 +218,19 @@ void shipTaskScores(int t, const TaskScores& scores, bool loaded) {
   sendToRoot(scores.values.as<char>(), scores.count * sizeof(double));
 }
 
-int receiveTaskScores(TaskScores& scores, bool* loaded) {
+int receiveTaskScores(TaskScores& scores, bool* loaded, std::vector<std::string>* notes) {
   int sender = awaitSender();
   ScoresHeader header;
   receiveFrom(sender, &header, sizeof header);
   while (header.task == kMissingTemp) {
     std::string folder(static_cast<std::size_t>(header.count), '\0');
     receiveFrom(sender, folder.data(), folder.size());
-    writeErr("rank " + std::to_string(sender) + ": " + kNoTempFolder + folder + kTempFilesMissing);
+    const std::string note =
+        "rank " + std::to_string(sender) + ": " + kNoTempFolder + folder + kTempFilesMissing;
+    if (notes)
+      notes->push_back(note);
+    else
+      writeErr(note);
     sender = awaitSender();
     receiveFrom(sender, &header, sizeof header);
   }

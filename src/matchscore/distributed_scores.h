@@ -57,6 +57,9 @@ void shipTaskScores(int t, const TaskScores& scores, bool loaded = false);
 
 // Rank 0: receives the next task's scores any worker sends into `scores` and returns the
 // task, and in `loaded` whether the worker took them from the pair store; a worker's note that
-// it has no Temp folder, received first, is written to standard error. Throws std::bad_alloc
-// when their buffers cannot be taken.
-int receiveTaskScores(TaskScores& scores, bool* loaded = nullptr);
+// it has no Temp folder, received first, goes to `notes` (or to standard error without it; a
+// receiver beside threads that write trace lines keeps the note for later, since a line written
+// between two pieces of theirs would split it). Throws std::bad_alloc when their buffers cannot
+// be taken.
+int receiveTaskScores(TaskScores& scores, bool* loaded = nullptr,
+                      std::vector<std::string>* notes = nullptr);

@@ -104,6 +104,7 @@ struct Region {
   std::atomic<bool> priorFailed{false};
   PairStore store;                    // store.dir empty: no store
   std::atomic<int> loaded{0};         // tasks loaded from the store (rank 0: of every rank)
+  std::vector<std::string> workerNotes;  // rank 0's collector alone adds, read after it ends
   int firstEmptyPrior = -1;           // the first task (in work-list order) whose prior sums to 0
   bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
@@ -467,7 +468,7 @@ void collectWorkerScores(Region& region, std::size_t expected) {
     int t = 0;
     bool loaded = false;
     try {
-      t = receiveTaskScores(scores, &loaded);
+      t = receiveTaskScores(scores, &loaded, &region.workerNotes);
     } catch (const std::bad_alloc&) {
       region.board.stop("Error: out of memory while receiving the match scores of another rank\n");
       return;
@@ -653,6 +654,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   if (region.board.stopped()) failRun(region.board.stopMessage());
   if (region.priorFailed) failRun(emptyPriorMessage(region) + kDivisionByZero);
   if (collector.joinable()) collector.join();
+  for (const std::string& note : region.workerNotes) writeErr(note);
   if (region.board.stopped()) failRun(region.board.stopMessage());
   // Rank 0 now holds every score and a worker has sent all of its own.
   leaveTogether();
