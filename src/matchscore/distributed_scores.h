@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/types.h"
-#include "matchscore/pair_iteration.h"
+#include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/worklist.h"

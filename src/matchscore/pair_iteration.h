@@ -3,42 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "common/pair_table.h"
 #include "common/types.h"
-#include "matchscore/dense_step.h"
+#include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
-
-// How the iterate X is held. The networks and the prior are sparse, but X fills in within a
-// few iterations on real networks, and a sparse product on a nearly full X costs several times
-// the time and twice the memory of the same product on a dense X.
-enum class IterateForm {
-  switchToDense,  // sparse while sparse, dense once its density makes that cheaper (the program)
-  allSparse,      // sparse throughout: the reference formulation, for comparisons
-  allDense,       // dense from the first iteration, for comparisons
-};
-
-struct IterationSettings {
-  int K = 20;            // iterations per task
-  double alpha = 0.9;    // weight of the network term
-  int maxveclen = -1;    // scores kept per task (-1: all)
-  int threads = 4;       // the region's thread count
-  bool reverse = false;  // the clustering that follows: the reverse mode needs more memory
-  IterateForm form = IterateForm::switchToDense;
-  DenseKernel kernel = fastestDenseKernel();
-  // Bytes the tasks' buffers and the gathered scores may take; 0: what the system allows now,
-  // less a margin for the rest of the run.
-  std::uint64_t memoryBudget = 0;
-  // The pair store's folder (pair_store.h), already opened; empty: no store.
-  std::string store;
-  // The similarity file of two species (by position in spList), named when their prior is
-  // empty; none when not set.
-  std::function<std::string(int sp1, int sp2)> similarityFile;
-};
 
 // The memory each task reserves before it starts: its dense buffers and flags, and what it
 // holds besides (the sparse iterate it starts from, term lists, the prior).

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/types.h"
-#include "matchscore/pair_iteration.h"
+#include "matchscore/iteration_settings.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/temp_files.h"
 #include "matchscore/worklist.h"
