@@ -23,15 +23,9 @@ int main(int argc, char** argv) {
   RunState state;
   RunOptions& o = state.options;
   o.descFile = argv[1];
-  o.K = 20;
-  o.alpha = 0.9;
   o.maxveclen = maxveclen;
   o.threadCount = 2;
   o.reverse = true;
-  o.prefix = "tmp";
-  o.clMinPriThresh = 0.1;
-  o.clMinSecThresh = 0.8;
-  o.clMaxPerSp = 5;
 
   StageClock c = startStage();
   loadData(state);

@@ -114,8 +114,18 @@ const struct option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-[[noreturn]] void refuse(const std::string& message) {
-  usage(message);
+// "Error: <message>" and an empty line when `message` is not empty, then the usage text.
+std::string usageText(const std::string& message) {
+  std::string text;
+  if (!message.empty()) text = "Error: " + message + "\n\n";
+  for (const char* line : kUsageLines) text.append(line).append("\n");
+  return text;
+}
+
+// A refused command line: `before` (a line of its own, or nothing), then the usage text with
+// `message`.
+[[noreturn]] void refuse(const std::string& message, const std::string& before = "") {
+  std::cerr << before << usageText(message);
   std::exit(1);
 }
 
@@ -127,8 +137,8 @@ const struct option kOptions[] = {
 // A numeric argument that is not wholly a number: the line naming the option and the text as
 // typed comes before the option's own refusal.
 [[noreturn]] void refuseNumber(int id, const char* kind, const std::string& refusal) {
-  std::cerr << "--" << kOptions[id].name << " '" << optarg << "' is not " << kind << "\n";
-  refuse(refusal);
+  refuse(refusal,
+         std::string("--") + kOptions[id].name + " '" + optarg + "' is not " + kind + "\n");
 }
 
 // The value of an integer option's argument, which must be wholly a decimal integer (blanks
@@ -153,6 +163,85 @@ double realArgument(int id, const std::string& refusal) {
   return value;
 }
 
+// An integer option's value, refused with `refusal` outside [low, high].
+int integerInRange(int id, const std::string& refusal, long long low, long long high) {
+  const long long value = integerArgument(id, refusal);
+  if (value < low || value > high) refuse(refusal);
+  return static_cast<int>(value);
+}
+
+// A real option's value, refused with `refusal` unless above 0 and at most `high`.
+double positiveUpTo(int id, const std::string& refusal, double high) {
+  const double value = realArgument(id, refusal);
+  if (!(value > 0.0 && value <= high)) refuse(refusal);
+  return value;
+}
+
+// --cl_max_per_sp below 1 is refused after a line with the text as typed and its value.
+int maxPerSpecies(int id) {
+  const long long value = integerArgument(id, kBadClMaxPerSp);
+  if (value < 1 || value > INT_MAX)
+    refuse(kBadClMaxPerSp, "blah: '" + std::string(optarg) + "' " + std::to_string(value) + "\n");
+  return static_cast<int>(value);
+}
+
+// Applies option `id` (its argument in optarg) to `o`, or ends the process.
+void applyOption(int id, RunOptions& o) {
+  switch (id) {
+    case kPrefix:
+      o.prefix = optarg;
+      break;
+    case kK:
+      o.K = integerInRange(id, kBadK, 3, 99);
+      break;
+    case kThreadid:
+      o.threadCount =
+          integerInRange(id, kBadThreadid + std::to_string(kMaxThreads), 1, kMaxThreads);
+      break;
+    case kThresh:
+      o.thresh = positiveUpTo(id, kBadThresh, 10.0);
+      break;
+    case kAlpha:
+      o.alpha = realArgument(id, kBadAlpha);
+      if (!(o.alpha >= 0.0 && o.alpha <= 1.0)) refuse(kBadAlpha);
+      break;
+    case kMaxveclen:
+      o.maxveclen = integerInRange(id, kBadMaxveclen, 1, INT_MAX);
+      break;
+    case kScorefile:
+      o.scoreFile = optarg;
+      break;
+    case kCache:
+      // An empty name is most likely an unset variable: refused rather than run unstored.
+      if (*optarg == '\0') refuse("Bad 'cache' option: the folder name is empty");
+      o.cacheDir = optarg;
+      break;
+    case kClMinPri:
+      o.clMinPriThresh = positiveUpTo(id, kBadClMinPri, 1.0);
+      break;
+    case kClMinSec:
+      o.clMinSecThresh = positiveUpTo(id, kBadClMinSec, 1.0);
+      break;
+    case kClMaxPerSp:
+      o.clMaxPerSp = maxPerSpecies(id);
+      break;
+    case kReadstar:
+      o.readStar = true;
+      break;
+    case kReverse:
+      o.reverse = true;
+      break;
+    case kOut:
+      o.outFile = optarg;
+      break;
+    case kVersion:
+      printVersion();
+    case kHelp:  // the usage text alone
+    default:     // the parser has already named the unknown, ambiguous or incomplete option
+      refuse("");
+  }
+}
+
 }  // namespace
 
 bool versionAsked(int argc, char** argv) {
@@ -174,130 +263,32 @@ bool versionAsked(int argc, char** argv) {
 
 const struct option* runOptionTable() { return kOptions; }
 
-void usage(const std::string& message) {
-  if (!message.empty()) std::cerr << "Error: " << message << "\n\n";
-  for (const char* line : kUsageLines) std::cerr << line << "\n";
-}
+void usage(const std::string& message) { std::cerr << usageText(message); }
 
-void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
-                double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
-                std::string& strategy, std::string& prefix, std::string& descFile,
-                std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
-                int& threadCount, std::string& cacheDir) {
-  K = 20;
-  thresh = 1.0;
-  alpha = 0.9;
-  maxveclen = -1;
-  clMinPriThresh = 0.1;
-  clMinSecThresh = 0.8;
-  clMaxPerSp = 5;
-  strategy = "hsp";
-  prefix = "tmp";
-  descFile.clear();
-  scoreFile.clear();
-  readStar = false;
-  reverse = false;
-  threadCount = 4;
-  cacheDir.clear();
-
+void getoptions(int argc, char** argv, RunOptions& options) {
+  options = RunOptions{};
   optind = 0;  // 0, not 1: the parser starts afresh, whatever an earlier scan left
   int id;
-  while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) {
-    switch (id) {
-      case kPrefix:
-        prefix = optarg;
-        break;
-      case kK: {
-        const long long value = integerArgument(id, kBadK);
-        if (value < 3 || value > 99) refuse(kBadK);
-        K = static_cast<int>(value);
-        break;
-      }
-      case kThreadid: {
-        const std::string refusal = kBadThreadid + std::to_string(kMaxThreads);
-        const long long value = integerArgument(id, refusal);
-        if (value < 1 || value > kMaxThreads) refuse(refusal);
-        threadCount = static_cast<int>(value);
-        break;
-      }
-      case kThresh:
-        thresh = realArgument(id, kBadThresh);
-        if (!(thresh > 0.0 && thresh <= 10.0)) refuse(kBadThresh);
-        break;
-      case kAlpha:
-        alpha = realArgument(id, kBadAlpha);
-        if (!(alpha >= 0.0 && alpha <= 1.0)) refuse(kBadAlpha);
-        break;
-      case kMaxveclen: {
-        const long long value = integerArgument(id, kBadMaxveclen);
-        if (value < 1 || value > INT_MAX) refuse(kBadMaxveclen);
-        maxveclen = static_cast<int>(value);
-        break;
-      }
-      case kScorefile:
-        scoreFile = optarg;
-        break;
-      case kCache:
-        // An empty name is most likely an unset variable: refused rather than run unstored.
-        if (*optarg == '\0') refuse("Bad 'cache' option: the folder name is empty");
-        cacheDir = optarg;
-        break;
-      case kClMinPri:
-        clMinPriThresh = realArgument(id, kBadClMinPri);
-        if (!(clMinPriThresh > 0.0 && clMinPriThresh <= 1.0)) refuse(kBadClMinPri);
-        break;
-      case kClMinSec:
-        clMinSecThresh = realArgument(id, kBadClMinSec);
-        if (!(clMinSecThresh > 0.0 && clMinSecThresh <= 1.0)) refuse(kBadClMinSec);
-        break;
-      case kClMaxPerSp: {
-        const long long value = integerArgument(id, kBadClMaxPerSp);
-        if (value < 1 || value > INT_MAX) {
-          std::cerr << "blah: '" << optarg << "' " << value << "\n";
-          refuse(kBadClMaxPerSp);
-        }
-        clMaxPerSp = static_cast<int>(value);
-        break;
-      }
-      case kHelp:
-        refuse("");
-      case kReadstar:
-        readStar = true;
-        break;
-      case kReverse:
-        reverse = true;
-        break;
-      case kOut:
-        outFile = optarg;
-        break;
-      case kVersion:
-        printVersion();
-      default:  // the parser has already named the unknown, ambiguous or incomplete option
-        refuse("");
-    }
-  }
+  while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) applyOption(id, options);
   if (optind >= argc) refuse("");
-  descFile = argv[optind];
+  options.descFile = argv[optind];
 }
 
-void printSummary(int K, double thresh, double alpha, int maxveclen, double clMinPriThresh,
-                  double clMinSecThresh, int clMaxPerSp, const std::string& strategy,
-                  const std::string& descFile, const std::string& scoreFile, bool readStar,
-                  bool reverse, const std::string& outFile, int threadCount) {
+void printSummary(const RunOptions& o) {
   std::cerr << "\033[1;36mCommand line summary\033[0m: \n"
-            << "\n\033[1;36mK \033[0m: " << K << "\n\033[1;36mconvergence_thresh\033[0m: " << thresh
-            << "% "
-            << "\n\033[1;36malpha\033[0m: " << alpha
-            << "\n\033[1;36mdoPruning\033[0m: " << (maxveclen > 0 ? "true" : "false")
-            << "\n\033[1;36mprune_vec_size\033[0m: " << maxveclen
-            << "\n\033[1;36mmin_secondary_fraction\033[0m: " << clMinSecThresh
-            << "\n\033[1;36mmin_primary_fraction\033[0m: " << clMinPriThresh
-            << "\n\033[1;36mmax_per_species\033[0m: " << clMaxPerSp
-            << "\n\033[1;36mstrategy\033[0m: " << strategy
-            << "\n\033[1;36mdataDescFile\033[0m: " << descFile
-            << "\n\033[1;36mmatch-score-file\033[0m: " << scoreFile
-            << "\n\033[1;36mread_star_files\033[0m: " << (readStar ? "Yes" : "No")
-            << "\n\033[1;36mreverse_mode\033[0m: " << (reverse ? "Yes" : "No")
-            << "\n\033[1;36mfinal-cluster-file\033[0m: " << outFile
-            << "\n\033[1;36mThread number\033[0m: " << threadCount << "\n";
+            << "\n\033[1;36mK \033[0m: " << o.K
+            << "\n\033[1;36mconvergence_thresh\033[0m: " << o.thresh << "% "
+            << "\n\033[1;36malpha\033[0m: " << o.alpha
+            << "\n\033[1;36mdoPruning\033[0m: " << (o.maxveclen > 0 ? "true" : "false")
+            << "\n\033[1;36mprune_vec_size\033[0m: " << o.maxveclen
+            << "\n\033[1;36mmin_secondary_fraction\033[0m: " << o.clMinSecThresh
+            << "\n\033[1;36mmin_primary_fraction\033[0m: " << o.clMinPriThresh
+            << "\n\033[1;36mmax_per_species\033[0m: " << o.clMaxPerSp
+            << "\n\033[1;36mstrategy\033[0m: " << o.strategy
+            << "\n\033[1;36mdataDescFile\033[0m: " << o.descFile
+            << "\n\033[1;36mmatch-score-file\033[0m: " << o.scoreFile
+            << "\n\033[1;36mread_star_files\033[0m: " << (o.readStar ? "Yes" : "No")
+            << "\n\033[1;36mreverse_mode\033[0m: " << (o.reverse ? "Yes" : "No")
+            << "\n\033[1;36mfinal-cluster-file\033[0m: " << o.outFile
+            << "\n\033[1;36mThread number\033[0m: " << o.threadCount << "\n";
 }

@@ -1,4 +1,4 @@
-// The command line: one data-description file and sixteen long options.
+// The command line: one data-description file and sixteen long options, parsed into one record.
 #pragma once
 
 #include <string>
@@ -9,19 +9,34 @@ struct option;
 // enough that every thread's stack fits the address space.
 constexpr int kMaxThreads = 1024;
 
-// Stores every default (the cluster file name `outFile` keeps the caller's value), then parses
-// the command line in the long-only convention: one or two dashes, "=value" or a separate
-// argument, unique prefixes, options before or after the description file, last repeat wins.
-// Each value is checked as it is parsed; a numeric value must be wholly a number (blanks around
-// it aside). A refused value, --help, an unknown, ambiguous or incomplete option, or a missing
-// description file ends the process with status 1; --version prints the version on standard
-// output and ends it with status 0. `cacheDir` is the pair store's folder (--cache), empty when
-// not given; an empty --cache is refused.
-void getoptions(int argc, char** argv, int& K, double& thresh, double& alpha, int& maxveclen,
-                double& clMinPriThresh, double& clMinSecThresh, int& clMaxPerSp,
-                std::string& strategy, std::string& prefix, std::string& descFile,
-                std::string& scoreFile, bool& readStar, bool& reverse, std::string& outFile,
-                int& threadCount, std::string& cacheDir);
+// The settings of the command line, each at its default until an option sets it.
+struct RunOptions {
+  int K = 20;                    // --K: iterations of the power method per species pair
+  double thresh = 1.0;           // --thresh: checked and shown; no stage reads it
+  double alpha = 0.9;            // --alpha: weight of the network term
+  int maxveclen = -1;            // --maxveclen: scores kept per species pair; -1: all
+  double clMinPriThresh = 0.1;   // --cl_min_pri_thresh
+  double clMinSecThresh = 0.8;   // --cl_min_sec_thresh
+  int clMaxPerSp = 5;            // --cl_max_per_sp
+  std::string strategy = "hsp";  // no option: only shown
+  std::string prefix = "tmp";    // --prefix: forms the match-score file name
+  std::string descFile;          // the first argument that is not an option
+  std::string scoreFile;         // --scorefile: read the match scores; empty: compute them
+  bool readStar = false;         // --readstar
+  bool reverse = false;          // --reverse
+  std::string outFile = "tmp_output_cluster.txt";  // --o: the final cluster file
+  int threadCount = 4;                             // --threadid
+  std::string cacheDir;                            // --cache: the pair store's folder; empty: none
+};
+
+// Sets `options` to the defaults, then parses the command line into it in the long-only
+// convention: one or two dashes, "=value" or a separate argument, unique prefixes, options
+// before or after the description file, last repeat wins. Each value is checked as it is
+// parsed; a numeric value must be wholly a number (blanks around it aside). A refused value,
+// --help, an unknown, ambiguous or incomplete option, or a missing description file ends the
+// process with status 1 (the usage text on standard error); --version prints the version on
+// standard output and ends it with status 0.
+void getoptions(int argc, char** argv, RunOptions& options);
 
 // The parser's option table (getopt_long_only's layout, ending in a zero entry).
 const struct option* runOptionTable();
@@ -36,7 +51,4 @@ bool versionAsked(int argc, char** argv);
 void usage(const std::string& message);
 
 // Writes the coloured summary of every setting to standard error.
-void printSummary(int K, double thresh, double alpha, int maxveclen, double clMinPriThresh,
-                  double clMinSecThresh, int clMaxPerSp, const std::string& strategy,
-                  const std::string& descFile, const std::string& scoreFile, bool readStar,
-                  bool reverse, const std::string& outFile, int threadCount);
+void printSummary(const RunOptions& options);

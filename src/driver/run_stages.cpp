@@ -12,10 +12,10 @@
 #include "common/text_file.h"
 #include "common/trace.h"
 #include "driver/node_index.h"
-#include "driver/options.h"
 #include "driver/thread_start.h"
 #include "input/data_description.h"
 #include "matchscore/match_score_file.h"
+#include "matchscore/pair_iteration.h"
 #include "matchscore/pair_store.h"
 #include "matchscore/temp_files.h"
 
@@ -38,13 +38,9 @@ void checkOutput(const std::string& file) {
 }
 }  // namespace
 
-void readRunOptions(int argc, char** argv, RunOptions& o) {
-  getoptions(argc, argv, o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
-             o.clMaxPerSp, o.strategy, o.prefix, o.descFile, o.scoreFile, o.readStar, o.reverse,
-             o.outFile, o.threadCount, o.cacheDir);
-  printSummary(o.K, o.thresh, o.alpha, o.maxveclen, o.clMinPriThresh, o.clMinSecThresh,
-               o.clMaxPerSp, o.strategy, o.descFile, o.scoreFile, o.readStar, o.reverse, o.outFile,
-               o.threadCount);
+void readRunOptions(int argc, char** argv, RunOptions& options) {
+  getoptions(argc, argv, options);
+  printSummary(options);
 }
 
 // The prefix is not bounded, so the name is not formed in a fixed buffer.

@@ -8,20 +8,11 @@
 
 #include "common/pair_table.h"
 #include "common/types.h"
+#include "driver/options.h"
 #include "input/node_registry.h"
-#include "matchscore/pair_iteration.h"
+#include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
-
-// The settings of the command line.
-struct RunOptions {
-  int K = 0, maxveclen = 0, clMaxPerSp = 0, threadCount = 0;
-  double thresh = 0, alpha = 0, clMinPriThresh = 0, clMinSecThresh = 0;
-  std::string strategy, prefix, descFile, scoreFile;
-  std::string cacheDir;  // the pair store (--cache); empty: none
-  std::string outFile = "tmp_output_cluster.txt";
-  bool readStar = false, reverse = false;
-};
 
 struct RunState {
   RunOptions options;

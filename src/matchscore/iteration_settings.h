@@ -18,11 +18,12 @@ enum class IterateForm {
   allDense,       // dense from the first iteration, for comparisons
 };
 
+// The first four come from the run's options, which hold their defaults; a caller sets them.
 struct IterationSettings {
-  int K = 20;            // iterations per task
-  double alpha = 0.9;    // weight of the network term
+  int K = 0;             // iterations per task
+  double alpha = 0.0;    // weight of the network term
   int maxveclen = -1;    // scores kept per task (-1: all)
-  int threads = 4;       // the region's thread count
+  int threads = 0;       // the region's thread count
   bool reverse = false;  // the clustering that follows: the reverse mode needs more memory
   IterateForm form = IterateForm::switchToDense;
   DenseKernel kernel = fastestDenseKernel();

@@ -14,16 +14,9 @@ using testing::HasSubstr;
 
 namespace {
 
-struct Settings {
-  int K = 0, maxveclen = 0, clMaxPerSp = 0, threads = 0;
-  double thresh = 0, alpha = 0, pri = 0, sec = 0;
-  std::string strategy, prefix, desc, scoreFile, out = "tmp_output_cluster.txt", cache;
-  bool readStar = false, reverse = false;
-};
-
-// Parses `args` (after the program name); with `versionFirst`, asks versionAsked first, as the
-// program does before its prompt.
-Settings parse(std::vector<std::string> args, bool versionFirst = false) {
+// Parses `args` (after the program name) into `s`; with `versionFirst`, asks versionAsked first,
+// as the program does before its prompt.
+RunOptions parse(std::vector<std::string> args, bool versionFirst = false, RunOptions s = {}) {
   args.insert(args.begin(), "tandrel");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -31,38 +24,40 @@ Settings parse(std::vector<std::string> args, bool versionFirst = false) {
   if (versionFirst) {
     EXPECT_FALSE(versionAsked(static_cast<int>(args.size()), argv.data()));
   }
-  Settings s;
-  getoptions(static_cast<int>(args.size()), argv.data(), s.K, s.thresh, s.alpha, s.maxveclen, s.pri,
-             s.sec, s.clMaxPerSp, s.strategy, s.prefix, s.desc, s.scoreFile, s.readStar, s.reverse,
-             s.out, s.threads, s.cache);
+  getoptions(static_cast<int>(args.size()), argv.data(), s);
   return s;
 }
 
 }  // namespace
 
 TEST(Options, DefaultsWithOnlyTheDescription) {
-  Settings s = parse({"data.in"});
+  // Every setting of an earlier parse goes back to its default.
+  const RunOptions earlier =
+      parse({"--prefix=p", "--K=30", "--threadid=2", "--thresh=2", "--alpha=0.5", "--maxveclen=7",
+             "--scorefile=s", "--cache=c", "--cl_min_pri_thresh=0.5", "--cl_min_sec_thresh=0.5",
+             "--cl_max_per_sp=2", "--readstar", "--reverse", "--o=out.txt", "other.in"});
+  RunOptions s = parse({"data.in"}, false, earlier);
   EXPECT_EQ(s.K, 20);
   EXPECT_EQ(s.thresh, 1.0);
   EXPECT_EQ(s.alpha, 0.9);
   EXPECT_EQ(s.maxveclen, -1);
-  EXPECT_EQ(s.pri, 0.1);
-  EXPECT_EQ(s.sec, 0.8);
+  EXPECT_EQ(s.clMinPriThresh, 0.1);
+  EXPECT_EQ(s.clMinSecThresh, 0.8);
   EXPECT_EQ(s.clMaxPerSp, 5);
   EXPECT_EQ(s.strategy, "hsp");
   EXPECT_EQ(s.prefix, "tmp");
-  EXPECT_EQ(s.desc, "data.in");
+  EXPECT_EQ(s.descFile, "data.in");
   EXPECT_EQ(s.scoreFile, "");
   EXPECT_FALSE(s.readStar);
   EXPECT_FALSE(s.reverse);
-  EXPECT_EQ(s.out, "tmp_output_cluster.txt");
-  EXPECT_EQ(s.threads, 4);
-  EXPECT_EQ(s.cache, "");
+  EXPECT_EQ(s.outFile, "tmp_output_cluster.txt");
+  EXPECT_EQ(s.threadCount, 4);
+  EXPECT_EQ(s.cacheDir, "");
 }
 
 TEST(Options, CacheTakesAFolderUnderAnyOfItsPrefixes) {
-  EXPECT_EQ(parse({"data.in", "--cache", "store"}).cache, "store");
-  EXPECT_EQ(parse({"-ca=st ore", "data.in"}).cache, "st ore");
+  EXPECT_EQ(parse({"data.in", "--cache", "store"}).cacheDir, "store");
+  EXPECT_EQ(parse({"-ca=st ore", "data.in"}).cacheDir, "st ore");
   EXPECT_EXIT(parse({"data.in", "--cache", ""}), ExitedWithCode(1),
               HasSubstr("Error: Bad 'cache' option: the folder name is empty"));
 }
@@ -107,18 +102,19 @@ TEST(Options, CacheLeavesEveryPrefixAsItWas) {
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
   // The look for --version before the prompt changes nothing of the parse.
-  Settings s = parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7", "--prefix",
-                      "run1", "--reads", "--rev", "--o", "out.txt", "--K", "40", "--threadid", "2"},
-                     true);
+  RunOptions s =
+      parse({"-K", "30", "--alpha=0.5", "data.in", "--thres=2", "-maxv", "7", "--prefix", "run1",
+             "--reads", "--rev", "--o", "out.txt", "--K", "40", "--threadid", "2"},
+            true);
   EXPECT_EQ(s.K, 40);  // the last repeat wins
   EXPECT_EQ(s.alpha, 0.5);
-  EXPECT_EQ(s.desc, "data.in");
+  EXPECT_EQ(s.descFile, "data.in");
   EXPECT_EQ(s.maxveclen, 7);
   EXPECT_EQ(s.prefix, "run1");
   EXPECT_TRUE(s.readStar);
   EXPECT_TRUE(s.reverse);
-  EXPECT_EQ(s.out, "out.txt");
-  EXPECT_EQ(s.threads, 2);
+  EXPECT_EQ(s.outFile, "out.txt");
+  EXPECT_EQ(s.threadCount, 2);
   EXPECT_EQ(s.thresh, 2.0);
 }
 
@@ -132,10 +128,10 @@ TEST(Options, NumericArgumentsAreWholeNumbers) {
   EXPECT_EQ(parse({"--K", "\t12 ", "d"}).K, 12);
   EXPECT_EQ(parse({"--K", "+012", "d"}).K, 12);  // decimal, as atoi reads it
   EXPECT_EQ(parse({"--thresh", "10", "d"}).thresh, 10.0);
-  EXPECT_EQ(parse({"--cl_min_pri_thresh", "1", "d"}).pri, 1.0);
+  EXPECT_EQ(parse({"--cl_min_pri_thresh", "1", "d"}).clMinPriThresh, 1.0);
   EXPECT_EQ(parse({"--K", "3", "d"}).K, 3);
   EXPECT_EQ(parse({"--K", "99", "d"}).K, 99);
-  EXPECT_EQ(parse({"--threadid", "1024", "d"}).threads, 1024);
+  EXPECT_EQ(parse({"--threadid", "1024", "d"}).threadCount, 1024);
   EXPECT_EQ(parse({"--scorefile", "", "d"}).scoreFile, "");
 }
 
