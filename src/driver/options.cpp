@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/fail.h"
 #include "common/text_file.h"
 #include "common/version.h"
 
@@ -123,10 +124,9 @@ std::string usageText(const std::string& message) {
 }
 
 // A refused command line: `before` (a line of its own, or nothing), then the usage text with
-// `message`.
+// `message`, in one stop.
 [[noreturn]] void refuse(const std::string& message, const std::string& before = "") {
-  std::cerr << before << usageText(message);
-  std::exit(1);
+  failRun(before + usageText(message));
 }
 
 [[noreturn]] void printVersion() {

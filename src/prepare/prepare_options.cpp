@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/fail.h"
 #include "common/text_file.h"
 #include "common/version.h"
 
@@ -42,8 +43,7 @@ constexpr const char* kNoNetwork = "no --network given";
 constexpr const char* kNoSimilarity = "no --similarity given";
 
 [[noreturn]] void refuse(const std::string& message) {
-  std::cerr << "Error: " << message << "\n\n" << kUsage;
-  std::exit(1);
+  failRun("Error: " + message + "\n\n" + kUsage);
 }
 
 }  // namespace
