@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "common/fail.h"
 #include "common/text_file.h"
@@ -46,6 +47,112 @@ constexpr const char* kNoSimilarity = "no --similarity given";
   failRun("Error: " + message + "\n\n" + kUsage);
 }
 
+// -h, --help and --version: the text on standard output, then the end of the run.
+[[noreturn]] void printAndEnd(const std::string& text) {
+  std::cout << text;
+  std::exit(0);
+}
+
+// The command line as the parser walks it: the option at hand (its name cut at '='; "--name=value"
+// stands for "--name value") and the arguments after it.
+struct OptionCursor {
+  int argc;
+  char** argv;
+  int i;  // the option's position
+  std::string name;
+  std::string inlineValue;
+  bool hasInline = false;
+
+  OptionCursor(int argc_, char** argv_, int i_, std::string arg)
+      : argc(argc_), argv(argv_), i(i_), name(std::move(arg)) {
+    const std::size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name.resize(eq);
+      hasInline = true;
+    }
+  }
+
+  // The option's value: the one after '=', else the next argument.
+  std::string value() {
+    if (hasInline) {
+      hasInline = false;
+      return inlineValue;
+    }
+    if (i + 1 >= argc) refuse(name + " needs a value");
+    return argv[++i];
+  }
+
+  void noInline() const {
+    if (hasInline) refuse(name + " takes no value");
+  }
+};
+
+// --network SPECIES FILE: a species name that can name files, each species once.
+void addNetwork(OptionCursor& at, PrepareOptions& o) {
+  if (at.hasInline) refuse("--network takes two values: --network SPECIES FILE");
+  if (at.i + 2 >= at.argc) refuse("--network needs a species name and a file");
+  NetworkSource src{at.argv[at.i + 1], at.argv[at.i + 2]};
+  at.i += 2;
+  const std::string problem = speciesNameProblem(src.species);
+  if (!problem.empty())
+    refuse("species name '" + src.species + "' " + problem + "; species names become file names");
+  for (const NetworkSource& earlier : o.networks)
+    if (earlier.species == src.species)
+      refuse("species " + src.species + " is given twice (" + earlier.file + " and " + src.file +
+             "); give one network file per species");
+  o.networks.push_back(src);
+}
+
+NetworkFormat networkFormat(const std::string& v) {
+  if (v == "auto") return NetworkFormat::Auto;
+  if (v == "edges") return NetworkFormat::EdgeList;
+  if (v == "links") return NetworkFormat::Links;
+  refuse("--network-format '" + v + "': expected auto, edges or links");
+}
+
+double minScore(const std::string& v) {
+  double n = 0.0;
+  if (!parseReal(trimBlanks(v), n) || !(n >= 0.0 && n <= 1000.0))
+    refuse("--min-score '" + v + "': expected a number from 0 to 1000");
+  return n;
+}
+
+ScoreColumn scoreColumn(const std::string& v) {
+  if (v == "bitscore") return ScoreColumn::BitScore;
+  if (v == "evalue") return ScoreColumn::EValue;
+  refuse("--score '" + v + "': expected bitscore or evalue");
+}
+
+// Applies the option at `at` to `o`, moving `at` past the values it takes.
+void applyOption(OptionCursor& at, PrepareOptions& o) {
+  const std::string& name = at.name;
+  if (name == "--help") {
+    printAndEnd(kUsage);
+  } else if (name == "--version") {
+    at.noInline();
+    printAndEnd(versionLine("tandrel-prepare"));
+  } else if (name == "--network") {
+    addNetwork(at, o);
+  } else if (name == "--network-format") {
+    o.format = networkFormat(at.value());
+  } else if (name == "--min-score") {
+    o.minScore = minScore(at.value());
+  } else if (name == "--similarity") {
+    o.similarityFiles.push_back(at.value());
+  } else if (name == "--score") {
+    o.score = scoreColumn(at.value());
+  } else if (name == "--species-prefix") {
+    at.noInline();
+    o.speciesPrefix = true;
+  } else if (name == "--force") {
+    at.noInline();
+    o.force = true;
+  } else {
+    refuse("unknown option '" + name + "'");
+  }
+}
+
 }  // namespace
 
 std::string speciesNameProblem(const std::string& name) {
@@ -63,90 +170,16 @@ PrepareOptions parsePrepareOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h") arg = "--help";
-    if (arg.size() < 2 || arg[0] != '-') {
+    if (arg.size() < 2 || arg[0] != '-') {  // "-" alone names a folder
       if (outDirGiven) refuse("two output folders given: '" + o.outDir + "' and '" + arg + "'");
       if (arg.empty()) refuse("empty output folder name");
       o.outDir = arg;
       outDirGiven = true;
       continue;
     }
-    // "--name=value" stands for "--name value".
-    std::string inlineValue;
-    bool hasInline = false;
-    const std::size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg.resize(eq);
-      hasInline = true;
-    }
-    auto value = [&]() -> std::string {
-      if (hasInline) {
-        hasInline = false;
-        return inlineValue;
-      }
-      if (i + 1 >= argc) refuse(arg + " needs a value");
-      return argv[++i];
-    };
-    auto noInline = [&] {
-      if (hasInline) refuse(arg + " takes no value");
-    };
-
-    if (arg == "--help") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (arg == "--version") {
-      noInline();
-      std::cout << versionLine("tandrel-prepare");
-      std::exit(0);
-    } else if (arg == "--network") {
-      if (hasInline) refuse("--network takes two values: --network SPECIES FILE");
-      if (i + 2 >= argc) refuse("--network needs a species name and a file");
-      NetworkSource src{argv[i + 1], argv[i + 2]};
-      i += 2;
-      const std::string problem = speciesNameProblem(src.species);
-      if (!problem.empty())
-        refuse("species name '" + src.species + "' " + problem +
-               "; species names become file names");
-      for (const NetworkSource& earlier : o.networks)
-        if (earlier.species == src.species)
-          refuse("species " + src.species + " is given twice (" + earlier.file + " and " +
-                 src.file + "); give one network file per species");
-      o.networks.push_back(src);
-    } else if (arg == "--network-format") {
-      const std::string v = value();
-      if (v == "auto")
-        o.format = NetworkFormat::Auto;
-      else if (v == "edges")
-        o.format = NetworkFormat::EdgeList;
-      else if (v == "links")
-        o.format = NetworkFormat::Links;
-      else
-        refuse("--network-format '" + v + "': expected auto, edges or links");
-    } else if (arg == "--min-score") {
-      const std::string v = value();
-      double n = 0.0;
-      if (!parseReal(trimBlanks(v), n) || !(n >= 0.0 && n <= 1000.0))
-        refuse("--min-score '" + v + "': expected a number from 0 to 1000");
-      o.minScore = n;
-    } else if (arg == "--similarity") {
-      o.similarityFiles.push_back(value());
-    } else if (arg == "--score") {
-      const std::string v = value();
-      if (v == "bitscore")
-        o.score = ScoreColumn::BitScore;
-      else if (v == "evalue")
-        o.score = ScoreColumn::EValue;
-      else
-        refuse("--score '" + v + "': expected bitscore or evalue");
-    } else if (arg == "--species-prefix") {
-      noInline();
-      o.speciesPrefix = true;
-    } else if (arg == "--force") {
-      noInline();
-      o.force = true;
-    } else {
-      refuse("unknown option '" + arg + "'");
-    }
+    OptionCursor at(argc, argv, i, arg);
+    applyOption(at, o);
+    i = at.i;
   }
   if (!outDirGiven) refuse(kNoOutDir);
   if (o.networks.empty()) refuse(kNoNetwork);
