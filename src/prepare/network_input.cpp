@@ -157,6 +157,89 @@ class NetworkBuilder {
   std::vector<std::uint32_t> selfLoops_;
 };
 
+// One file's reading: where a refusal points and what the lines so far say the rest must be.
+struct NetworkLines {
+  LineReader& in;
+  const std::string& file;
+  SpeciesNetwork& net;
+  NetworkBuilder& builder;
+  double minScore;
+  bool firstLine = true;
+  std::size_t columns = 0, columnsLine = 0;  // links: the header's; edge list: the first line's
+
+  // Damaged compressed data can garble a line before the damage shows: blame the damage.
+  [[noreturn]] void refuse(const std::string& condition) {
+    const std::string& damage = in.damageAhead();
+    failInput(file, damage.empty() ? condition : damage);
+  }
+};
+
+// The first line decides the format (or must fit the one asked for); true when it is a header,
+// which holds no interaction.
+bool readFirstLine(NetworkLines& r, NetworkFormat format, const Fields& f, std::size_t lineNo) {
+  r.firstLine = false;
+  const bool links = isLinksHeader(f);
+  if (format == NetworkFormat::Links && !links) r.refuse(kLinksHeaderExpected);
+  if (format == NetworkFormat::EdgeList && links) r.refuse(kLinksHeaderInEdgeList);
+  r.net.format = links ? NetworkFormat::Links : NetworkFormat::EdgeList;
+  r.net.weighted = links;
+  if (links) {
+    r.columns = f.count;
+    r.columnsLine = lineNo;
+    return true;
+  }
+  return isEdgeListHeader(f);
+}
+
+// A links line: the header's column count, the two proteins first, the score last.
+void readLinksLine(NetworkLines& r, const Fields& f, std::size_t lineNo) {
+  if (f.count != r.columns)
+    r.refuse(lineText(lineNo) + "expected " + std::to_string(r.columns) +
+             " columns as in the header, found " + std::to_string(f.count));
+  double score = 0.0;
+  const std::string_view scoreText = f.last();
+  if (!parseReal(scoreText, score))
+    r.refuse(lineText(lineNo) + "combined_score '" + std::string(scoreText) + "' is not a number");
+  if (!(score >= 0.0 && score <= 1000.0))
+    r.refuse(lineText(lineNo) + "combined_score " + std::string(scoreText) + " outside [0, 1000]");
+  r.builder.add(f.at[0], f.at[1], score / 1000.0, score >= r.minScore, lineNo);
+}
+
+// An edge-list line: two identifiers and, on every line or on none, a confidence in [0, 1].
+void readEdgeLine(NetworkLines& r, const Fields& f, std::size_t lineNo) {
+  if (f.count < 2) r.refuse(lineText(lineNo) + "expected two identifiers, found one column");
+  if (f.count > 3)
+    r.refuse(lineText(lineNo) + "found " + std::to_string(f.count) +
+             " columns; an edge list has two identifiers and an optional confidence");
+  if (r.columns == 0) {
+    r.columns = f.count;
+    r.columnsLine = lineNo;
+    r.net.weighted = r.columns == 3;
+  } else if (f.count != r.columns) {
+    r.refuse(lineText(lineNo) + std::to_string(f.count) + " columns, but line " +
+             std::to_string(r.columnsLine) + " has " + std::to_string(r.columns) +
+             "; give a confidence on every line or on none");
+  }
+  double confidence = 1.0;
+  if (r.columns == 3) {
+    if (!parseReal(f.at[2], confidence))
+      r.refuse(lineText(lineNo) + "confidence '" + std::string(f.at[2]) + "' is not a number");
+    if (!(confidence >= 0.0 && confidence <= 1.0))
+      r.refuse(lineText(lineNo) + "confidence " + std::string(f.at[2]) + " outside [0, 1]");
+  }
+  r.builder.add(f.at[0], f.at[1], confidence, true, lineNo);
+}
+
+// Stops the run when the file left the species without an interaction, saying why.
+void checkSomethingLeft(const SpeciesNetwork& net) {
+  if (!net.edges.empty()) return;
+  std::string why = plural(net.interactionLines, "interaction line", "interaction lines");
+  if (net.selfLoops > 0) why += ", " + plural(net.selfLoops, "self-loop", "self-loops");
+  if (net.belowMinScore > 0) why += ", " + std::to_string(net.belowMinScore) + " below --min-score";
+  failInput(net.file, "no interaction left for species " + net.species + " (" + why +
+                          "); every species needs at least one");
+}
+
 }  // namespace
 
 void readNetworkFile(const NetworkSource& source, NetworkFormat format, double minScore,
@@ -168,84 +251,23 @@ void readNetworkFile(const NetworkSource& source, NetworkFormat format, double m
   net.idText = std::make_unique<std::deque<std::string>>();
   LineReader in(file, LineReader::kPiece, Decoding::gzip);
   if (!in.isOpen()) failInput(file, kCannotOpen);
-  // Damaged compressed data can garble a line before the damage shows: blame the damage.
-  auto refuse = [&](const std::string& condition) {
-    const std::string& damage = in.damageAhead();
-    failInput(file, damage.empty() ? condition : damage);
-  };
 
   NetworkBuilder builder(net);
+  NetworkLines r{in, file, net, builder, minScore};
   Fields f;
-  bool firstLine = true;
-  std::size_t columns = 0, columnsLine = 0;  // links: the header's; edge list: the first line's
   std::string_view line;
   while (in.next(line)) {
     const std::size_t lineNo = in.lineNumber();
     split(line, f);
     if (f.count == 0 || f.at[0][0] == '#') continue;
-    auto where = [lineNo] { return lineText(lineNo); };
-
-    if (firstLine) {
-      firstLine = false;
-      const bool links = isLinksHeader(f);
-      if (format == NetworkFormat::Links && !links) refuse(kLinksHeaderExpected);
-      if (format == NetworkFormat::EdgeList && links) refuse(kLinksHeaderInEdgeList);
-      net.format = links ? NetworkFormat::Links : NetworkFormat::EdgeList;
-      net.weighted = links;
-      if (links) {
-        columns = f.count;
-        columnsLine = lineNo;
-        continue;
-      }
-      if (isEdgeListHeader(f)) continue;
-    }
-
-    if (net.format == NetworkFormat::Links) {
-      if (f.count != columns)
-        refuse(where() + "expected " + std::to_string(columns) +
-               " columns as in the header, found " + std::to_string(f.count));
-      double score = 0.0;
-      const std::string_view scoreText = f.last();
-      if (!parseReal(scoreText, score))
-        refuse(where() + "combined_score '" + std::string(scoreText) + "' is not a number");
-      if (!(score >= 0.0 && score <= 1000.0))
-        refuse(where() + "combined_score " + std::string(scoreText) + " outside [0, 1000]");
-      builder.add(f.at[0], f.at[1], score / 1000.0, score >= minScore, lineNo);
-      continue;
-    }
-
-    if (f.count < 2) refuse(where() + "expected two identifiers, found one column");
-    if (f.count > 3)
-      refuse(where() + "found " + std::to_string(f.count) +
-             " columns; an edge list has two identifiers and an optional confidence");
-    if (columns == 0) {
-      columns = f.count;
-      columnsLine = lineNo;
-      net.weighted = columns == 3;
-    } else if (f.count != columns) {
-      refuse(where() + std::to_string(f.count) + " columns, but line " +
-             std::to_string(columnsLine) + " has " + std::to_string(columns) +
-             "; give a confidence on every line or on none");
-    }
-    double confidence = 1.0;
-    if (columns == 3) {
-      if (!parseReal(f.at[2], confidence))
-        refuse(where() + "confidence '" + std::string(f.at[2]) + "' is not a number");
-      if (!(confidence >= 0.0 && confidence <= 1.0))
-        refuse(where() + "confidence " + std::string(f.at[2]) + " outside [0, 1]");
-    }
-    builder.add(f.at[0], f.at[1], confidence, true, lineNo);
+    if (r.firstLine && readFirstLine(r, format, f, lineNo)) continue;
+    if (net.format == NetworkFormat::Links)
+      readLinksLine(r, f, lineNo);
+    else
+      readEdgeLine(r, f, lineNo);
   }
   if (in.failed()) failInput(file, in.failure());
-  if (firstLine && format == NetworkFormat::Links) failInput(file, kLinksHeaderExpected);
+  if (r.firstLine && format == NetworkFormat::Links) failInput(file, kLinksHeaderExpected);
   builder.finish();
-
-  if (net.edges.empty()) {
-    std::string why = plural(net.interactionLines, "interaction line", "interaction lines");
-    if (net.selfLoops > 0) why += ", " + plural(net.selfLoops, "self-loop", "self-loops");
-    if (net.belowMinScore > 0)
-      why += ", " + std::to_string(net.belowMinScore) + " below --min-score";
-    failInput(file, "no interaction left for species " + net.species + " (" + why +
-                        "); every species needs at least one");
-  }
+  checkSomethingLeft(net);
 }
