@@ -79,35 +79,25 @@ void writeFile(WorkFolder& work, const std::string& path, const std::string& sho
   if (!sink.close()) work.fail(shownAs, "writing failed: " + systemError());
 }
 
-}  // namespace
-
-void checkOutputFolder(const std::string& outDir, bool force) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(outDir, ec);
-  if (!std::filesystem::exists(status)) return;
-  if (!std::filesystem::is_directory(status)) failInput(outDir, kNotAFolder);
-  if (!force && !std::filesystem::is_empty(outDir, ec)) failInput(outDir, kNotEmpty);
+// Makes `outDir` when it is missing; true when it did.
+bool makeOutputFolder(const std::string& outDir) {
+  if (mkdir(outDir.c_str(), 0777) == 0) return true;
+  if (errno != EEXIST) failInput(outDir, "cannot create the output folder: " + systemError());
+  return false;
 }
 
-void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork>& networks,
-                     const ProteinTable& table, const SearchHits& hits, bool speciesPrefix) {
-  bool created = false;
-  if (mkdir(outDir.c_str(), 0777) == 0)
-    created = true;
-  else if (errno != EEXIST)
-    failInput(outDir, "cannot create the output folder: " + systemError());
-  // An exception (out of memory) leaves through the work folder's destructor, which removes
-  // what was written.
-  WorkFolder work(outDir, created);
-  work.create();
-  const std::string nets = work.path() + "/" + kNetsDir;
-  const std::string shownNets = outDir + "/" + kNetsDir;
-  if (mkdir(nets.c_str(), 0777) != 0)
-    work.fail(shownNets, "cannot create the folder: " + systemError());
+// The folders the files go to: `path` inside the working folder, shown to the user as `shown`.
+struct Destination {
+  std::string path;
+  std::string shown;
+};
 
+// X.tab of every species: the header, then each interaction once.
+void writeNetworkFiles(const std::vector<SpeciesNetwork>& networks, bool speciesPrefix,
+                       const Destination& nets, WorkFolder& work) {
   for (const SpeciesNetwork& net : networks) {
     const std::string name = "/" + net.species + ".tab";
-    writeFile(work, nets + name, shownNets + name, [&](TextSink& out) {
+    writeFile(work, nets.path + name, nets.shown + name, [&](TextSink& out) {
       out.text() += net.weighted ? kWeightedHeader : kNetworkHeader;
       out.text() += '\n';
       for (const NetworkEdge& e : net.edges) {
@@ -124,7 +114,11 @@ void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork
       }
     });
   }
+}
 
+// X-Y.evals of every species pair X <= Y with hits.
+void writeHitFiles(const ProteinTable& table, const SearchHits& hits, bool speciesPrefix,
+                   const Destination& nets, WorkFolder& work) {
   const std::size_t n = table.species.size();
   for (std::size_t sx = 0; sx < n; ++sx)
     for (std::size_t sy = sx; sy < n; ++sy) {
@@ -133,7 +127,7 @@ void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork
       const std::string& x = table.species[sx];
       const std::string& y = table.species[sy];
       const std::string name = "/" + x + "-" + y + ".evals";
-      writeFile(work, nets + name, shownNets + name, [&](TextSink& out) {
+      writeFile(work, nets.path + name, nets.shown + name, [&](TextSink& out) {
         for (const Hit& h : pairs) {
           std::string& line = out.text();
           appendId(line, x, table.ids[h.first], speciesPrefix);
@@ -146,32 +140,67 @@ void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork
         }
       });
     }
+}
 
+// data.in: "nets - N" and the species.
+void writeDescription(const ProteinTable& table, const Destination& folder, WorkFolder& work) {
   const std::string description = "/" + std::string(kDescriptionFile);
-  writeFile(work, work.path() + description, outDir + description, [&](TextSink& out) {
+  writeFile(work, folder.path + description, folder.shown + description, [&](TextSink& out) {
     out.text() += std::string(kNetsDir) + " - " + std::to_string(table.species.size());
     for (const std::string& sp : table.species) out.text() += " " + sp;
     out.text() += '\n';
   });
+}
 
-  // Into place: an earlier nets/ goes into the working folder and leaves with it.
+// Moves the new nets/ and data.in into `outDir`: an earlier nets/ goes into the working folder
+// and leaves with it; when a move fails, the earlier nets/ goes back.
+void moveIntoPlace(const std::string& outDir, const Destination& nets, WorkFolder& work) {
+  const std::string description = "/" + std::string(kDescriptionFile);
   const std::string oldNets = work.path() + "/previous-nets";
   std::error_code ec;
-  if (std::filesystem::symlink_status(shownNets, ec).type() !=
+  if (std::filesystem::symlink_status(nets.shown, ec).type() !=
           std::filesystem::file_type::not_found &&
-      std::rename(shownNets.c_str(), oldNets.c_str()) != 0)
-    work.fail(shownNets, "cannot move the earlier folder aside: " + systemError());
-  if (std::rename(nets.c_str(), shownNets.c_str()) != 0) {
+      std::rename(nets.shown.c_str(), oldNets.c_str()) != 0)
+    work.fail(nets.shown, "cannot move the earlier folder aside: " + systemError());
+  if (std::rename(nets.path.c_str(), nets.shown.c_str()) != 0) {
     const std::string why = systemError();
-    std::rename(oldNets.c_str(), shownNets.c_str());
-    work.fail(shownNets, "cannot move the new folder into place: " + why);
+    std::rename(oldNets.c_str(), nets.shown.c_str());
+    work.fail(nets.shown, "cannot move the new folder into place: " + why);
   }
   if (std::rename((work.path() + description).c_str(), (outDir + description).c_str()) != 0) {
     const std::string why = systemError();
-    std::filesystem::remove_all(shownNets, ec);
-    std::rename(oldNets.c_str(), shownNets.c_str());
+    std::filesystem::remove_all(nets.shown, ec);
+    std::rename(oldNets.c_str(), nets.shown.c_str());
     work.fail(outDir + description, "cannot move the file into place: " + why);
   }
+}
+
+}  // namespace
+
+void checkOutputFolder(const std::string& outDir, bool force) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(outDir, ec);
+  if (!std::filesystem::exists(status)) return;
+  if (!std::filesystem::is_directory(status)) failInput(outDir, kNotAFolder);
+  if (!force && !std::filesystem::is_empty(outDir, ec)) failInput(outDir, kNotEmpty);
+}
+
+void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork>& networks,
+                     const ProteinTable& table, const SearchHits& hits, bool speciesPrefix) {
+  const bool created = makeOutputFolder(outDir);
+  // An exception (out of memory) leaves through the work folder's destructor, which removes
+  // what was written.
+  WorkFolder work(outDir, created);
+  work.create();
+  const Destination nets{work.path() + "/" + kNetsDir, outDir + "/" + kNetsDir};
+  if (mkdir(nets.path.c_str(), 0777) != 0)
+    work.fail(nets.shown, "cannot create the folder: " + systemError());
+
+  writeNetworkFiles(networks, speciesPrefix, nets, work);
+  writeHitFiles(table, hits, speciesPrefix, nets, work);
+  writeDescription(table, Destination{work.path(), outDir}, work);
+  moveIntoPlace(outDir, nets, work);
   work.keep();
-  std::filesystem::remove_all(work.path(), ec);
+  std::error_code ignored;
+  std::filesystem::remove_all(work.path(), ignored);
 }
