@@ -16,7 +16,8 @@
 #              the first text then follows "rank <task mod RANKS>: "
 #   worker_limit  optional, with stops: a `ulimit -v` (KiB) for every rank but 0, which alone
 #              stops the run; the single process runs without it and is not checked
-#   reference  optional: an e2e case whose expected/ output files the runs must match
+#   reference  optional: a case of tandrel's under e2e/tandrel/ whose expected/ output files
+#              the runs must match
 # Both runs read no standard input, as in a batch job.
 set -eu
 bin=$1 ranks=$2 case=$3 fixtures=$4 work=$5
@@ -55,7 +56,7 @@ if [ -f "$case/outputs" ]; then
   done <"$case/outputs"
   diff -r "$work/single" "$work/ranks" || fail=1
   if [ -f "$case/reference" ]; then
-    ref=$(dirname "$0")/../e2e/$(cat "$case/reference")/expected
+    ref=$(dirname "$0")/../e2e/tandrel/$(cat "$case/reference")/expected
     for f in "$ref"/*; do
       name=${f##*/}
       case $name in status | stdout | stderr) continue ;; esac

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# version.sh PROJECT_VERSION WORK_DIR TANDREL TANDREL_PREPARE TANDREL_EVAL: each program's
+# version/run.sh TANDREL FIXTURE_ROOT WORK_DIR PROJECT_VERSION TANDREL_PREPARE TANDREL_EVAL: each program's
 # --version prints "<name> <version>" on standard output, nothing on standard error, and exits
 # with 0; the version is the project's, with what git said of the tree where the build had it,
 # and the same in all three. tandrel answers before its start-up prompt: its standard input
 # stays open without a key, and its output holds no prompt.
 set -u
-version=$1 work=$2
-shift 2
+tandrel=$1 work=$3 version=$4
+shift 4
+set -- "$tandrel" "$@"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"

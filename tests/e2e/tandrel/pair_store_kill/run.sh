@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pair_store_kill.sh BIN WORK_DIR: a run with a pair store is killed (SIGKILL) while it computes
+# pair_store_kill/run.sh BIN FIXTURE_ROOT WORK_DIR: a run with a pair store is killed (SIGKILL) while it computes
 # its pairs, once the store holds a first entry; the same command run again loads the stored
 # pairs, computes only the others and writes the bytes of a run that was never interrupted.
 #
@@ -8,7 +8,7 @@
 # thread a pair takes a good fraction of a second, far longer than the 0.05 s between two
 # looks at the store. Every process is bounded in time.
 set -u
-bin=$1 work=$2
+bin=$1 work=$3
 n=1200
 fail=0
 problem() {

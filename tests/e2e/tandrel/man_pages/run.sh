@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# man_pages.sh CMAKE BUILD_DIR WORK_DIR TANDREL TANDREL_PREPARE TANDREL_EVAL
+# man_pages/run.sh TANDREL FIXTURE_ROOT WORK_DIR CMAKE BUILD_DIR TANDREL_PREPARE TANDREL_EVAL
 #
 # Installs the man pages of the build (cmake --install, component "man") under WORK_DIR and
 # checks each of tandrel.1, tandrel-prepare.1 and tandrel-eval.1:
@@ -12,7 +12,7 @@
 #     the companions' are those of their usage text (--help).
 # A failure names the page and the options missing on either side.
 set -eu
-cmake=$1 build=$2 work=$3 tandrel=$4 prepare=$5 eval=$6
+tandrel=$1 work=$3 cmake=$4 build=$5 prepare=$6 eval=$7
 rm -rf "$work"
 mkdir -p "$work"
 "$cmake" --install "$build" --component man --prefix "$work/prefix" >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# sample.sh BIN ROOT WORK_DIR MODE: runs tandrel on the shipped sample (data/sample through
-# src/data.in) in MODE "default" or "reverse" and checks properties of the result rather than
+# sample/run.sh BIN FIXTURE_ROOT WORK_DIR MODE: runs tandrel on the sample the project ships
+# (data/sample through src/data.in) in MODE "default" or "reverse" and checks properties of the result rather than
 # its exact content: a non-empty cluster file whose lines end with a space and that holds no
 # identifier twice, then per mode:
 #   default  no star file is written, and 1 and 4 threads give the same match-score and
@@ -8,7 +8,8 @@
 #   reverse  one star file per species, and a rerun with --readstar loads those files and
 #            gives the same clusters.
 set -eu
-bin=$1 root=$2 work=$3 mode=$4
+bin=$1 work=$3 mode=$4
+root=$(cd "$(dirname "$0")/../../../.." && pwd)
 rm -rf "$work"
 mkdir -p "$work/Temp" "$work/data" "$work/src"
 cp -R "$root/data/sample" "$work/data/"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# prepare-round-trip FAMILY_DIR WORK_DIR [TANDREL [TANDREL_PREPARE]] [-- tandrel options...]
+# round_trip/run.sh TANDREL_PREPARE FIXTURE_ROOT WORK_DIR TANDREL FAMILY_DIR [-- tandrel options...]
 #
 # Shows that a data folder made by tandrel-prepare aligns like the family it came from. The
 # family's networks are rewritten as plain edge lists (no header; a confidence column kept when
@@ -7,19 +7,17 @@
 # pair in both directions as an all-against-all search reports it. tandrel-prepare turns those
 # back into a data folder; tandrel then runs on the family itself and on the prepared folder,
 # each in its own folder under WORK_DIR with a Temp folder, and the match-score and cluster
-# files of the two runs must be the same bytes. Exit status 0 when they are.
+# files of the two runs must be the same bytes. Exit status 0 when they are. The test suite runs
+# it on a small fixture family; on a large one (FIXTURE_ROOT is not used):
 #
-#   scripts/prepare-round-trip /path/to/5way-DMC-family1 /tmp/round-trip \
-#     build/tandrel build/tandrel-prepare -- --maxveclen 100000
+#   bash tests/e2e/prepare/round_trip/run.sh build/tandrel-prepare - /tmp/round-trip \
+#     build/tandrel /path/to/5way-DMC-family1 -- --maxveclen 100000
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-family=$(cd "$1" && pwd)
-work=$2
-shift 2
-tandrel=$root/build/tandrel
-prepare=$root/build/tandrel-prepare
-if [ $# -gt 0 ] && [ "$1" != -- ]; then tandrel=$(readlink -f "$1"); shift; fi
-if [ $# -gt 0 ] && [ "$1" != -- ]; then prepare=$(readlink -f "$1"); shift; fi
+prepare=$(readlink -f "$1")
+work=$3
+tandrel=$(readlink -f "$4")
+family=$(cd "$5" && pwd)
+shift 5
 [ "${1:-}" = -- ] && shift
 
 read -r datadir suffix count species_list < <(tr -s ' \t\n' ' ' <"$family/data.in"; echo)

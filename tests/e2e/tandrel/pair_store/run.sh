@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pair_store.sh BIN FIXTURE_ROOT WORK_DIR CASE: runs tandrel with and without a pair store
+# pair_store/run.sh BIN FIXTURE_ROOT WORK_DIR CASE: runs tandrel with and without a pair store
 # (--cache) on one family and checks that the store changes no output byte, computes only the
 # pairs it does not hold, and refuses a folder it cannot use before any work.
 #
