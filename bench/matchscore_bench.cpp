@@ -37,6 +37,7 @@
 #include "common/types.h"
 #include "driver/run_stages.h"
 #include "matchscore/match_score_file.h"
+#include "matchscore/match_score_writer.h"
 #include "matchscore/pair_iteration.h"
 #include "score_file_reference.h"
 
@@ -122,11 +123,11 @@ std::uint64_t oldRead(const std::string& file, const VecStr& idList, const StrHa
 }
 
 std::uint64_t newRead(const char* name, const std::string& file, const VecStr& idList,
-                      const StrHash2Int& id2idx, int threads) {
+                      int threads) {
   settle();
   const StageClock sClock = startStage(true);
   PairTable t;
-  readMatchScoreFile(file, idList, id2idx, threads, t);
+  readMatchScoreFile(file, idList, threads, t);
   const StageFigures s = endStage(name, sClock);
   std::fprintf(stderr, "bench read new %zu scores, peak %.1f bytes per score\n", t.entries.size(),
                s.peakMiB * 1048576.0 / static_cast<double>(t.entries.size()));
@@ -140,8 +141,7 @@ std::uint64_t readBoth(const std::string& file, const VecStr& idList, const StrH
   std::uint64_t hash = 0;
   for (int r = 0; r < rounds; ++r) {
     const std::uint64_t oldHash = runStage(isolated, [&] { return oldRead(file, idList, id2idx); });
-    hash =
-        runStage(isolated, [&] { return newRead("file-read new", file, idList, id2idx, threads); });
+    hash = runStage(isolated, [&] { return newRead("file-read new", file, idList, threads); });
     if (hash != oldHash) stop("tables read from " + file);
   }
   return hash;
@@ -150,14 +150,13 @@ std::uint64_t readBoth(const std::string& file, const VecStr& idList, const StrH
 // Writes the table with the old writer to out.old and the new one to out, R rounds, and checks
 // that the bytes agree. The table is `table`, or else read (untimed) from `source`.
 void writeBoth(const PairTable* table, const std::string& source, const VecStr& idList,
-               const StrHash2Int& id2idx, const std::string& out, int threads, int rounds,
-               bool isolated) {
+               const std::string& out, int threads, int rounds, bool isolated) {
   // Each writer makes a new file; the last stage writes over the file the one before made,
   // which costs more: the file system writes the new file's data out before it replaces
   // the old one.
   auto write = [&](bool old, bool replacing) -> std::uint64_t {
     PairTable read;
-    if (!table) readMatchScoreFile(source, idList, id2idx, threads, read);
+    if (!table) readMatchScoreFile(source, idList, threads, read);
     const PairTable& t = table ? *table : read;
     const std::string target = old ? out + ".old" : out;
     if (!replacing) std::remove(target.c_str());
@@ -201,11 +200,11 @@ int fileOnly(const std::string& desc, const std::string& scoreFile, const std::s
     endStage("page cache", warmClock);
   }
   const std::uint64_t hash = readBoth(scoreFile, idList, id2idx, threads, rounds, true);
-  writeBoth(nullptr, scoreFile, idList, id2idx, out, threads, rounds, true);
+  writeBoth(nullptr, scoreFile, idList, out, threads, rounds, true);
   std::fprintf(stderr, "bench written file %s %s\n",
                sameBytes(out, scoreFile) ? "equals" : "DIFFERS FROM", scoreFile.c_str());
   const std::uint64_t again =
-      runStage(true, [&] { return newRead("file-read again", out, idList, id2idx, threads); });
+      runStage(true, [&] { return newRead("file-read again", out, idList, threads); });
   if (again != hash) stop("table read back from " + out);
   std::fprintf(stderr, "bench read back the same table\n");
   return 0;
@@ -280,7 +279,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench scores %zu entries, %zu bytes each in the table\n",
                matchScores.entries.size(), sizeof(PairEntry));
 
-  writeBoth(&matchScores, out, idList, id2idx, out, threads, rounds, false);
+  writeBoth(&matchScores, out, idList, out, threads, rounds, false);
   readBoth(out, idList, id2idx, threads, rounds, false);
 
   if (ablation) {

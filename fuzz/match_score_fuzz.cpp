@@ -9,11 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const VecStr ids = {"a1", "a2", "b1", "b2", "c1"};
-  static const StrHash2Int index = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}, {"c1", 4}};
   const std::string& file = inputFile(data, size);
   try {
     PairTable scores;
-    readMatchScoreFile(file, ids, index, 1, scores, 64);
+    readMatchScoreFile(file, ids, 1, scores, 64);
   } catch (const ReaderStopped&) {
   }
   return 0;

@@ -51,6 +51,12 @@ std::string_view trimBlanks(std::string_view text) {
 
 bool parseReal(std::string_view token, double& value) {
   if (token.empty() || token.size() > 255) return false;
+  // from_chars reads the common forms fast; what it refuses (a leading '+', hexadecimal, a value
+  // out of range) goes to strtod, whose reading of every token stays the rule. Both round
+  // correctly, so a token they both read gets the same value.
+  const char* const last = token.data() + token.size();
+  const auto fast = std::from_chars(token.data(), last, value);
+  if (fast.ec == std::errc() && fast.ptr == last) return true;
   char buf[256];
   token.copy(buf, token.size());
   buf[token.size()] = '\0';

@@ -15,6 +15,7 @@
 #include "driver/thread_start.h"
 #include "input/data_description.h"
 #include "matchscore/match_score_file.h"
+#include "matchscore/match_score_writer.h"
 #include "matchscore/pair_iteration.h"
 #include "matchscore/pair_store.h"
 #include "matchscore/temp_files.h"
@@ -148,7 +149,7 @@ void writeScores(RunState& state) {
 void readScores(RunState& state) {
   DEBUGP(2);
   setRunStage("reading the match-score file");
-  readMatchScoreFile(state.options.scoreFile, state.idList, state.id2idx, state.options.threadCount,
+  readMatchScoreFile(state.options.scoreFile, state.idList, state.options.threadCount,
                      state.matchScores);
 }
 

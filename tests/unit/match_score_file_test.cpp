@@ -22,13 +22,13 @@
 #include "common/pair_table.h"
 #include "common/text_file.h"
 #include "matchscore/match_score_file.h"
+#include "matchscore/match_score_writer.h"
 #include "test_support.h"
 
 using testing::ExitedWithCode;
 
 namespace {
 const VecStr kIds = {"a1", "a2", "b1", "b2"};
-const StrHash2Int kId2idx = {{"a1", 0}, {"a2", 1}, {"b1", 2}, {"b2", 3}};
 
 std::string dump(const PairTable& t) {
   std::string s;
@@ -41,14 +41,10 @@ std::string dump(const PairTable& t) {
 // 40 nodes "a00" .. "b19": a list sorted the way the program sorts its identifiers.
 struct Nodes {
   VecStr ids;
-  StrHash2Int index;
   Nodes() {
     for (const char* species : {"a", "b"})
-      for (int i = 0; i < 20; ++i) {
-        index.emplace(species + std::string(i < 10 ? "0" : "") + std::to_string(i),
-                      static_cast<int>(ids.size()));
+      for (int i = 0; i < 20; ++i)
         ids.push_back(species + std::string(i < 10 ? "0" : "") + std::to_string(i));
-      }
   }
 };
 
@@ -88,7 +84,7 @@ TEST(MatchScoreFile, WriteThenReadBack) {
   EXPECT_EQ(readFile(file), "a1 b1 0.123457\na2 b1 1.5e-05\na2 b2 0.25\nb2 a1 0.5\n");
 
   PairTable read;
-  readMatchScoreFile(file, kIds, kId2idx, 2, read);
+  readMatchScoreFile(file, kIds, 2, read);
   EXPECT_EQ(dump(read), "0,2=0.123457;0,3=0.500000;1,2=0.000015;1,3=0.250000;");
   EXPECT_EQ(read.entries[1].value, 0.5);
   EXPECT_EQ(read.entries[2].value, 1.5e-05);
@@ -121,7 +117,7 @@ TEST(MatchScoreFile, ReadsLinesByItsRules) {
     SCOPED_TRACE(c.name);
     const std::string file = writeFile(scratchDir(), "s.txt", c.content);
     PairTable read;
-    readMatchScoreFile(file, kIds, kId2idx, 2, read);
+    readMatchScoreFile(file, kIds, 2, read);
     EXPECT_EQ(dump(read), c.entries);
   }
 }
@@ -158,12 +154,12 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
     const auto at = message.find("{file}");
     if (at != std::string::npos) message.replace(at, 6, file);
     PairTable read;
-    EXPECT_EXIT(readMatchScoreFile(file, kIds, kId2idx, 2, read), ExitedWithCode(1),
+    EXPECT_EXIT(readMatchScoreFile(file, kIds, 2, read), ExitedWithCode(1),
                 testing::Eq(message));
   }
   const std::string folder = scratchDir();
   PairTable read;
-  EXPECT_EXIT(readMatchScoreFile(folder, kIds, kId2idx, 2, read), ExitedWithCode(1),
+  EXPECT_EXIT(readMatchScoreFile(folder, kIds, 2, read), ExitedWithCode(1),
               testing::Eq("Error: " + folder + ": not a regular file (a directory?)\n"));
 }
 
@@ -278,7 +274,7 @@ TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
         SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", pieces of " +
                      std::to_string(piece));
         PairTable read;
-        readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
+        readMatchScoreFile(file, nodes.ids, threads, read, piece);
         ASSERT_EQ(describeTable(read), expected);
       }
   }
@@ -309,7 +305,7 @@ TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
           std::size_t{450}, std::size_t{4096}, kScorePieceBytes}) {
       SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
       PairTable read;
-      readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece);
+      readMatchScoreFile(file, nodes.ids, threads, read, piece);
       EXPECT_EQ(describeTable(read), expected);
     }
 }
@@ -340,7 +336,7 @@ TEST(MatchScoreFile, ReadsScoreTokensAsParseRealDoes) {
     ASSERT_TRUE(parseReal(token, expected));
     const std::string file = writeFile(scratchDir(), "s.txt", std::string("a1 b1 ") + token + "\n");
     PairTable read;
-    readMatchScoreFile(file, kIds, kId2idx, 2, read);
+    readMatchScoreFile(file, kIds, 2, read);
     ASSERT_EQ(read.entries.size(), 1u);
     EXPECT_EQ(std::memcmp(&read.entries[0].value, &expected, sizeof expected), 0)
         << read.entries[0].value << " against " << expected;
@@ -352,7 +348,7 @@ TEST(MatchScoreFile, AddsToTheScoresAlreadyInTheTable) {
   addPair(table, 0, 2, 9.0);  // the file's line for this pair comes later and wins
   addPair(table, 1, 3, 8.0);
   const std::string file = writeFile(scratchDir(), "s.txt", "b1 a1 0.5\na2 b1 0.25\n");
-  readMatchScoreFile(file, kIds, kId2idx, 2, table, 4);
+  readMatchScoreFile(file, kIds, 2, table, 4);
   EXPECT_EQ(dump(table), "0,2=0.500000;1,2=0.250000;1,3=8.000000;");
   EXPECT_EQ(table.rowStart, (std::vector<std::size_t>{0, 1, 3, 3, 3}));
 }
@@ -364,7 +360,7 @@ TEST(MatchScoreFile, ReadsAPipeAsAFile) {
   text += "a1 b2 1\n";
   const std::string dir = scratchDir();
   PairTable fromFile;
-  readMatchScoreFile(writeFile(dir, "s.txt", text), kIds, kId2idx, 2, fromFile);
+  readMatchScoreFile(writeFile(dir, "s.txt", text), kIds, 2, fromFile);
 
   const std::string fifo = dir + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -376,7 +372,7 @@ TEST(MatchScoreFile, ReadsAPipeAsAFile) {
     std::fclose(out);
   });
   PairTable fromPipe;
-  readMatchScoreFile(fifo, kIds, kId2idx, 2, fromPipe);
+  readMatchScoreFile(fifo, kIds, 2, fromPipe);
   writer.join();
   EXPECT_EQ(dump(fromFile), "0,2=0.250000;0,3=1.000000;1,2=3.000000;1,3=0.750000;");
   EXPECT_EQ(describeTable(fromPipe), describeTable(fromFile));
@@ -400,7 +396,7 @@ TEST(MatchScoreFileDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
          {std::size_t{1}, std::size_t{16}, std::size_t{100}, std::size_t{1000}, kScorePieceBytes}) {
       SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
       PairTable read;
-      EXPECT_EXIT(readMatchScoreFile(file, nodes.ids, nodes.index, threads, read, piece),
+      EXPECT_EXIT(readMatchScoreFile(file, nodes.ids, threads, read, piece),
                   ExitedWithCode(1),
                   testing::Eq("Error: " + file + ": line 41: score 'x1' is not a number\n"));
     }
@@ -443,12 +439,9 @@ TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
 TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
   // 190-character identifiers are legal; the file written with them must read back whole.
   VecStr ids;
-  StrHash2Int index;
   for (const char species : {'a', 'b'})
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
       ids.push_back(std::string(1, species) + std::to_string(i) + std::string(188, 'x'));
-      index.emplace(ids.back(), static_cast<int>(ids.size()) - 1);
-    }
   PairTable table;
   for (int a = 0; a < 5; ++a)
     for (int b = 5; b < 10; ++b) addPair(table, a, b, 0.125 * (a + 1) + b);
@@ -456,7 +449,7 @@ TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
   const std::string file = scratchDir() + "/long_match-score.txt";
   writeOutScores(table, ids, file, 2);
   PairTable read;
-  readMatchScoreFile(file, ids, index, 2, read);
+  readMatchScoreFile(file, ids, 2, read);
   EXPECT_EQ(describeTable(read), describeTable(table));
   EXPECT_EQ(read.entries.size(), 25u);
 }
@@ -486,7 +479,7 @@ TEST(MatchScoreFile, AStoppedReadLeavesNoDescriptorOpen) {
     before = openDescriptors();
     for (int k = 0; k < 50; ++k) {
       PairTable read;
-      EXPECT_THROW(readMatchScoreFile(file, kIds, kId2idx, 2, read), Stopped);
+      EXPECT_THROW(readMatchScoreFile(file, kIds, 2, read), Stopped);
     }
     after = openDescriptors();
   });
