@@ -1,19 +1,44 @@
-// loading_bench DATA.IN: times full loading and indexing of one network family, the way the
-// driver runs them. Standard output (the loaders' progress lines) is sent to /dev/null.
+// loading_bench DATA.IN [THREADS]: times full loading and indexing of one network family, the way
+// the driver runs them, on THREADS threads (default 2). Standard output (the loaders' progress
+// lines) is sent to /dev/null. The last line is a checksum of what loading and indexing give
+// (identifiers, species, similarity and interaction tables), to compare two builds.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "bench_support.h"
 #include "driver/run_stages.h"
 
+namespace {
+// FNV-1a over bytes.
+struct Checksum {
+  std::uint64_t h = 14695981039346656037ull;
+  void add(const void* data, std::size_t size) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  void add(const PairTable& t) {
+    for (const PairEntry& e : t.entries) {
+      add(&e.first, sizeof e.first);
+      add(&e.second, sizeof e.second);
+      add(&e.value, sizeof e.value);
+    }
+    for (std::size_t r : t.rowStart) add(&r, sizeof r);
+  }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: loading_bench DATA.IN\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: loading_bench DATA.IN [THREADS]\n";
     return 1;
   }
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   RunState state;
   state.options.descFile = argv[1];
+  state.options.threadCount = argc == 3 ? std::atoi(argv[2]) : 2;
   StageClock c = startStage();
   loadData(state);
   endStage("loading", c);
@@ -24,5 +49,11 @@ int main(int argc, char** argv) {
   std::cerr << "species " << state.spList.size() << ", identifiers " << state.idList.size()
             << ", similarity pairs " << state.blastScores.entries.size() << ", interactions "
             << state.intxns.entries.size() << "\n";
+  Checksum sum;
+  for (const std::string& id : state.idList) sum.add(id.c_str(), id.size() + 1);
+  for (int sp : state.idx2sp) sum.add(&sp, sizeof sp);
+  sum.add(state.blastScores);
+  sum.add(state.intxns);
+  std::fprintf(stderr, "checksum %016llx\n", static_cast<unsigned long long>(sum.h));
   return 0;
 }

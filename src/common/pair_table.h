@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/types.h"
+
 struct PairEntry {
   int first;
   int second;
@@ -54,19 +56,32 @@ inline void addPair(PairTable& table, int first, int second, double value) {
   table.entries.push_back(PairEntry{first, second, value});
 }
 
+// Makes room for `count` entries in all. A large table takes huge pages (see big_buffer.h): it
+// is about to be filled, and on a virtual machine the first touch of each small page is slow.
+void reserveEntries(PairEntries& entries, std::size_t count);
+
 // Puts the first node of every entry before the second (smaller dense index first), so that
 // both orientations of a pair meet under one key.
 void orientSmallerFirst(PairTable& table);
 
 // Sorts the entries into key order, keeps only the last arrival of every key and builds the
-// rows for nodes 0 .. nodeCount - 1 (every index must be below nodeCount).
+// rows for nodes 0 .. nodeCount - 1 (every index must be below nodeCount). Entries out of
+// order are copied to their rows, which are then sorted one by one.
 void finalizePairs(PairTable& table, int nodeCount);
 
-// The same table as finalizePairs, for tables too large to copy: the entries are moved within
+// The same table as finalizePairs, for tables too large to copy (finalizePairs turns to it when
+// the memory for a copy is not there): the entries are moved within
 // their own storage, with 4 bytes per entry of extra memory (a stable sort needs half a copy
 // of the table). The storage keeps its size even when repeated keys are dropped, so that no
 // second table is ever held at once.
 void finalizePairsInPlace(PairTable& table, int nodeCount);
+
+// Puts the entries into the order of their keys' ranks (rank[first], then rank[second]) and
+// keeps only the last arrival of every key; the entries keep their node numbers, and no rows
+// are built, the numbers not being in that order. `rank` numbers the nodes 0 .. rank.size() - 1
+// one to one. For a table keyed by load numbers, ranked by identifier: the order the table
+// will have once the nodes get their dense indices.
+void sortPairsByRank(PairTable& table, const VecInt& rank);
 
 // Builds the rows of a table whose entries are already in strictly increasing key order (so
 // each key once), as finalizePairs would leave it.

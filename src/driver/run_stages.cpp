@@ -65,13 +65,13 @@ void checkRunStart(const RunOptions& options) {
 void loadData(RunState& state) {
   setRunStage("loading the data");
   if (!state.options.scoreFile.empty()) {
-    grabSequenceData(state.options.descFile, state.spList, state.nodes);
+    grabSequenceData(state.options.descFile, state.spList, state.nodes, state.options.threadCount);
     std::cerr << "size of sp-list: " << state.spList.size() << "\n";
     std::cerr << "size of id_list: " << state.nodes.idList.size() << "\n";
     return;
   }
   grabSequenceAndInteractionData(state.options.descFile, state.spList, state.nodes,
-                                 state.blastScores, state.intxns);
+                                 state.blastScores, state.intxns, state.options.threadCount);
   std::cerr << "size of sp-list: " << state.spList.size() << "\n";
   std::size_t between = 0;
   for (const PairEntry& e : state.blastScores.entries)

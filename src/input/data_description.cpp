@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/file_pieces.h"
 #include "common/text_file.h"
 #include "input/network_reader.h"
 #include "input/similarity_reader.h"
@@ -65,11 +66,7 @@ std::string networkFile(const Description& d, const std::string& sp) {
   return d.dir + "/" + sp + d.suffix + ".tab";
 }
 
-void clearNodes(NodeRegistry& nodes) {
-  nodes.idList.clear();
-  nodes.id2sp.clear();
-  nodes.id2num.clear();
-}
+void clearNodes(NodeRegistry& nodes) { nodes = NodeRegistry{}; }
 
 }  // namespace
 
@@ -78,8 +75,8 @@ void backspace(int count) {
 }
 
 void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
-                                    NodeRegistry& nodes, PairTable& blastScores,
-                                    PairTable& intxns) {
+                                    NodeRegistry& nodes, PairTable& blastScores, PairTable& intxns,
+                                    int threadCount) {
   const Description d = readDescription(descFile, spList);
   clearNodes(nodes);
   blastScores = PairTable{};
@@ -90,19 +87,28 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
   int counter = 1;
   writeOut(kGrabbing);
   std::fflush(stdout);
+  // The table is sized for every file at once: growing it file by file would copy it and touch
+  // fresh memory each time.
+  std::size_t lines = 0;
+  for (int j = 0; j < n; ++j)
+    for (int l = j; l < n; ++l)
+      lines += countFilledLines(similarityFile(d, spList[static_cast<std::size_t>(j)],
+                                               spList[static_cast<std::size_t>(l)]),
+                                threadCount, kSimilarityPieceBytes);
+  reserveEntries(blastScores.entries, lines);
   for (int j = 0; j < n; ++j) {
     for (int l = j; l < n; ++l) {
       const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
       readBlastScoresFile(similarityFile(d, spList[sj], spList[sl]), spList[sj], spList[sl], nodes,
-                          blastScores);
+                          blastScores, threadCount);
       writeOut("Finished : " + std::to_string(counter) + " | Total : " + std::to_string(total));
       std::fflush(stdout);
       backspace(kProgressErase);
       ++counter;
     }
   }
-  const int loaded = static_cast<int>(nodes.idList.size());
-  finalizePairs(blastScores, loaded);
+  // In identifier order, which the dense indices will follow: indexing then keeps the order.
+  sortPairsByRank(blastScores, identifierRanks(nodes));
   std::cerr << kBlastTotal << blastScores.entries.size() << "\n";
 
   writeOut(kReadingNetworks);
@@ -114,7 +120,8 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
 
 namespace {
 
-void loadNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes, bool announce) {
+void loadNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes, bool announce,
+               int threadCount) {
   const Description d = readDescription(descFile, spList);
   clearNodes(nodes);
   const int n = static_cast<int>(spList.size());
@@ -123,9 +130,9 @@ void loadNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
       const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
       const std::string file = similarityFile(d, spList[sj], spList[sl]);
       if (announce)
-        readBlastScoresFile(file, spList[sj], spList[sl], nodes);
+        readBlastScoresFile(file, spList[sj], spList[sl], nodes, threadCount);
       else
-        readSimilarityNames(file, spList[sj], spList[sl], nodes);
+        readSimilarityNames(file, spList[sj], spList[sl], nodes, threadCount);
     }
   PairTable scratch;
   for (int k = 0; k < n; ++k)
@@ -135,12 +142,14 @@ void loadNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
 
 }  // namespace
 
-void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
-  loadNames(descFile, spList, nodes, true);
+void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                      int threadCount) {
+  loadNames(descFile, spList, nodes, true, threadCount);
 }
 
-void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes) {
-  loadNames(descFile, spList, nodes, false);
+void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                   int threadCount) {
+  loadNames(descFile, spList, nodes, false, threadCount);
 }
 
 void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,

@@ -15,17 +15,22 @@
 
 // Full loading: sorted `spList`, every similarity score (in `blastScores`) and interaction
 // (in `intxns`), each table keyed by load numbers, smaller identifier first, one entry per
-// pair (the last read wins), in key order; `nodes` gets every identifier. Stops the run on an
-// unusable description, network or similarity line.
+// pair (the last read wins); `nodes` gets every identifier. `intxns` is in key order with its
+// rows; `blastScores` is in identifier order (the order of its keys once the identifiers have
+// their dense indices), without rows. Stops the run on an unusable description, network or
+// similarity line. `threadCount` threads read each similarity file.
 void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
-                                    NodeRegistry& nodes, PairTable& blastScores, PairTable& intxns);
+                                    NodeRegistry& nodes, PairTable& blastScores, PairTable& intxns,
+                                    int threadCount = 1);
 
 // Names-only loading (match scores come from a file): `spList` and the identifiers only.
-void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
+void grabSequenceData(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                      int threadCount = 1);
 
 // Quiet names-only loading, for tools that read a finished run's outputs: the files, order and
 // rules of grabSequenceData, with nothing written unless the run stops.
-void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes);
+void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
+                   int threadCount = 1);
 
 // Quiet loading for tools that judge a finished run's clusters by its data: the files, order and
 // rules of grabNodeNames, and every interaction kept in `intxns` as the full loader keeps

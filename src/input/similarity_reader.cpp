@@ -1,18 +1,198 @@
 #include "input/similarity_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "common/console.h"
 #include "common/fail.h"
-#include "common/line_reader.h"
+#include "common/file_pieces.h"
 #include "common/text_file.h"
 
 namespace {
 
 constexpr const char* kNamesOnlyAnnouncement = "blast file: (for reading protein names only)";
+// Pieces parsed between two registrations of new identifiers: enough to keep every thread
+// busy, few enough that the pieces' entries and identifiers stay a small part of memory.
+constexpr std::size_t kPiecesPerRound = 64;
+
+// Where a line stops the run: its number within the piece (from 1), and what is wrong.
+// Conditions about the line's form name the line; conflicts between species do not.
+struct LineStop {
+  std::size_t line = 0;  // 0: no stop
+  bool numbered = false;
+  std::string condition;
+};
+
+// Where a piece first met an identifier that the registry did not know when the round began.
+struct FirstSight {
+  std::size_t line;
+  int field;  // its column, which gives its species
+};
+
+// What one piece of the file gives. Its entries go to their place in the table, their nodes
+// load numbers, or ~k for the piece's new identifier k (registered, in the order met, once the
+// pieces before it are, and then put in).
+struct ParsedPiece {
+  bool readFailed = false;
+  std::size_t lines = 0;    // lines that begin in the piece, up to its stop
+  std::size_t records = 0;  // those of them that are not blank
+  IdTable fresh;
+  std::vector<FirstSight> sights;  // of fresh[k]
+  LineStop stop;
+};
+
+// Where the entries of a piece go: `room` places from `out` on, as the counting pass found.
+struct PieceOutput {
+  PairEntry* out = nullptr;
+  std::size_t room = 0;
+};
+
+// The file's species and what the registry knew when the round began; only read while the
+// pieces are parsed.
+struct Columns {
+  const std::string* species[3];  // [1] and [2]: the species of the first and second column
+  bool sameSpecies;               // a file of one species with itself
+  const NodeRegistry* nodes;      //
+  const std::vector<unsigned char>*
+      fits;  // per load number: bit c set when it may stand in column c
+};
+
+unsigned char fitsOf(const std::string& species, const Columns& c) {
+  return static_cast<unsigned char>((species == *c.species[1] ? 2 : 0) |
+                                    (species == *c.species[2] ? 4 : 0));
+}
+
+// The node of `id` in column `field`: a load number, or ~k for the piece's new identifier k.
+// False when the identifier belongs to the other species (the piece's stop says so).
+bool resolve(std::string_view id, int field, std::size_t line, const Columns& c, ParsedPiece& piece,
+             int& node) {
+  const int known = c.nodes->id2num.find(id);
+  if (known >= 0) {
+    node = known;
+    if ((*c.fits)[static_cast<std::size_t>(known)] & (1u << field)) return true;
+    piece.stop = LineStop{
+        line, false,
+        speciesConflict(id, c.nodes->id2sp[static_cast<std::size_t>(known)], *c.species[field])};
+    return false;
+  }
+  int k = piece.fresh.find(id);
+  if (k < 0) {
+    k = piece.fresh.add(id);
+    piece.sights.push_back(FirstSight{line, field});
+  } else if (!c.sameSpecies && piece.sights[static_cast<std::size_t>(k)].field != field) {
+    piece.stop =
+        LineStop{line, false,
+                 speciesConflict(id, *c.species[piece.sights[static_cast<std::size_t>(k)].field],
+                                 *c.species[field])};
+    return false;
+  }
+  node = ~k;
+  return true;
+}
+
+// Reads one line (number `line` of the piece) into the piece; false when it stops the run.
+bool parseLine(std::string_view text, std::size_t line, const Columns& c, PieceOutput& to,
+               ParsedPiece& piece) {
+  TokenScanner fields{text};
+  std::string_view id1, id2, scoreText;
+  if (!fields.next(id1)) return true;  // blank line
+  auto refuse = [&](std::string condition) {
+    piece.stop = LineStop{line, true, std::move(condition)};
+    return false;
+  };
+  if (!fields.next(id2) || !fields.next(scoreText))
+    return refuse("expected two identifiers and a score");
+  double score = 0.0;
+  if (!parseReal(scoreText, score))
+    return refuse("score '" + std::string(scoreText) + "' is not a number");
+  // NaN, an infinity or a number beyond the double range would poison the whole prior.
+  if (!std::isfinite(score))
+    return refuse("score '" + std::string(scoreText) + "' is not a finite number");
+  int n1 = 0, n2 = 0;
+  if (!resolve(id1, 1, line, c, piece, n1) || !resolve(id2, 2, line, c, piece, n2)) return false;
+  if (to.out) {
+    if (piece.records == to.room) {  // more lines than counted: the file changed meanwhile
+      piece.readFailed = true;
+      return false;
+    }
+    // Keys hold the smaller identifier first, so either orientation finds the pair.
+    if (id2 < id1) std::swap(n1, n2);
+    to.out[piece.records] = PairEntry{n1, n2, score};
+  }
+  ++piece.records;
+  return true;
+}
+
+void parsePiece(const FilePiece& at, const Columns& c, PieceOutput to, ParsedPiece& piece) {
+  if (at.readFailed) {
+    piece.readFailed = true;
+    return;
+  }
+  at.forEachLine([&](std::string_view line) {
+    ++piece.lines;
+    return parseLine(line, piece.lines, c, to, piece);
+  });
+  if (to.out && piece.stop.line == 0 && piece.records != to.room) piece.readFailed = true;
+}
+
+// Registers the new identifiers of a piece in the order the piece met them, and gives the
+// load number of each. Stops the run at the piece's first stop in file order, which may be an
+// identifier that an earlier piece registered for the other species: the piece met every one of
+// its new identifiers before its own stop. `firstLine` is the number of lines of the file
+// before the piece.
+VecInt registerFresh(const std::string& file, const Columns& c, std::size_t firstLine,
+                     NodeRegistry& nodes, std::vector<unsigned char>& fits, ParsedPiece& piece) {
+  VecInt number(piece.fresh.size());
+  for (std::size_t k = 0; k < number.size(); ++k) {
+    const FirstSight sight = piece.sights[k];
+    const std::string_view id = piece.fresh[k];
+    const std::string& species = *c.species[sight.field];
+    int known = nodes.id2num.find(id);
+    if (known < 0) {
+      known = addNode(nodes, id, species);
+      fits.push_back(fitsOf(species, c));
+    } else if (!(fits[static_cast<std::size_t>(known)] & (1u << sight.field))) {
+      piece.stop =
+          LineStop{sight.line, false,
+                   speciesConflict(id, nodes.id2sp[static_cast<std::size_t>(known)], species)};
+      break;
+    }
+    number[k] = known;
+  }
+  if (piece.stop.line > 0)
+    failInput(file, piece.stop.numbered ? "line " + std::to_string(firstLine + piece.stop.line) +
+                                              ": " + piece.stop.condition
+                                        : piece.stop.condition);
+  return number;
+}
+
+// Counts the lines of every piece of the file that hold a record, for the table's room. A
+// piece that cannot be read ends the counting: the pieces before it are parsed first, so that a
+// bad line among them is still reported before the failed read.
+std::vector<std::size_t> countRecords(int fd, std::size_t fileSize, std::size_t pieceBytes,
+                                      int threadCount) {
+  std::vector<PieceLines> counts(pieceCount(fileSize, pieceBytes));
+  std::vector<unsigned char> failed(counts.size(), 0);
+  visitPieces(fd, fileSize, pieceBytes, threadCount, 0, counts.size(), [&](const FilePiece& at) {
+    if (at.readFailed)
+      failed[at.index] = 1;
+    else
+      counts[at.index] = countLines(at);
+  });
+  std::vector<std::size_t> records;
+  for (std::size_t k = 0; k < counts.size() && !failed[k]; ++k) records.push_back(counts[k].filled);
+  return records;
+}
 
 int readSimilarity(const std::string& file, const std::string& species1,
-                   const std::string& species2, NodeRegistry& nodes, PairTable* scores) {
+                   const std::string& species2, NodeRegistry& nodes, PairTable* scores,
+                   int threadCount, std::size_t pieceBytes) {
   // A missing similarity file contributes nothing; anything else at its path must be readable.
   switch (inputFileAt(file)) {
     case InputFile::missing:
@@ -22,54 +202,87 @@ int readSimilarity(const std::string& file, const std::string& species1,
     case InputFile::regular:
       break;
   }
-  LineReader in(file);
-  if (!in.isOpen()) failInput(file, kUnreadableFile);
-  int count = 0;
-  std::string_view line;
-  while (in.next(line)) {
-    const std::size_t lineNo = in.lineNumber();
-    TokenScanner fields{line};
-    std::string_view id1, id2, scoreText;
-    if (!fields.next(id1)) continue;  // blank line
-    if (!fields.next(id2) || !fields.next(scoreText))
-      failInput(file, "line " + std::to_string(lineNo) + ": expected two identifiers and a score");
-    double score = 0.0;
-    if (!parseReal(scoreText, score))
-      failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +
-                          "' is not a number");
-    // NaN, an infinity or a number beyond the double range would poison the whole prior.
-    if (!std::isfinite(score))
-      failInput(file, "line " + std::to_string(lineNo) + ": score '" + std::string(scoreText) +
-                          "' is not a finite number");
-    const std::string s1(id1), s2(id2);
-    const int n1 = registerNode(nodes, s1, species1, file);
-    const int n2 = registerNode(nodes, s2, species2, file);
-    if (scores) {
-      if (s2 < s1)
-        addPair(*scores, n2, n1, score);
-      else
-        addPair(*scores, n1, n2, score);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failInput(file, kUnreadableFile);
+  // Closed however the reading ends (a stop handler may unwind past it).
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
+                                                                [](const int* f) { ::close(*f); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) failInput(file, kUnreadableFile);
+  const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
+  pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+  threadCount = std::max(threadCount, 1);
+
+  std::vector<unsigned char> fits(nodes.idList.size());
+  Columns c{{nullptr, &species1, &species2}, species1 == species2, &nodes, &fits};
+  for (std::size_t n = 0; n < fits.size(); ++n) fits[n] = fitsOf(nodes.id2sp[n], c);
+
+  // With scores, every piece's records get their places in the table before the parse.
+  std::size_t pieces = pieceCount(fileSize, pieceBytes);
+  std::vector<std::size_t> firstEntry;
+  std::vector<std::size_t> records;
+  if (scores) {
+    records = countRecords(fd, fileSize, pieceBytes, threadCount);
+    std::size_t total = scores->entries.size();
+    for (const std::size_t r : records) {
+      firstEntry.push_back(total);
+      total += r;
     }
-    ++count;
+    reserveEntries(scores->entries, total);
+    scores->entries.resize(total);
   }
-  if (in.failed()) failInput(file, kUnreadableFile);
+  const std::size_t readable = scores ? records.size() : pieces;
+
+  std::size_t lines = 0;
+  int count = 0;
+  for (std::size_t first = 0; first < readable; first += kPiecesPerRound) {
+    std::vector<ParsedPiece> parsed(std::min(kPiecesPerRound, readable - first));
+    const int team = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(threadCount), parsed.size()));
+    visitPieces(fd, fileSize, pieceBytes, team, first, parsed.size(), [&](const FilePiece& at) {
+      PieceOutput to;
+      if (scores)
+        to = PieceOutput{scores->entries.data() + firstEntry[at.index], records[at.index]};
+      parsePiece(at, c, to, parsed[at.index - first]);
+    });
+    // In file order: the first stop of the file is the one reported, whatever later pieces hold.
+    for (std::size_t k = 0; k < parsed.size(); ++k) {
+      ParsedPiece& piece = parsed[k];
+      const VecInt number = registerFresh(file, c, lines, nodes, fits, piece);
+      if (piece.readFailed) failInput(file, kUnreadableFile);
+      lines += piece.lines;
+      count += static_cast<int>(piece.records);
+      if (scores && !number.empty()) {
+        PairEntry* e = scores->entries.data() + firstEntry[first + k];
+        for (PairEntry* end = e + piece.records; e != end; ++e) {
+          if (e->first < 0) e->first = number[static_cast<std::size_t>(~e->first)];
+          if (e->second < 0) e->second = number[static_cast<std::size_t>(~e->second)];
+        }
+      }
+      piece = ParsedPiece{};
+    }
+  }
+  if (readable < pieces) failInput(file, kUnreadableFile);
   return count;
 }
 
 }  // namespace
 
 int readBlastScoresFile(const std::string& file, const std::string& species1,
-                        const std::string& species2, NodeRegistry& nodes, PairTable& scores) {
-  return readSimilarity(file, species1, species2, nodes, &scores);
+                        const std::string& species2, NodeRegistry& nodes, PairTable& scores,
+                        int threadCount, std::size_t pieceBytes) {
+  return readSimilarity(file, species1, species2, nodes, &scores, threadCount, pieceBytes);
 }
 
 int readBlastScoresFile(const std::string& file, const std::string& species1,
-                        const std::string& species2, NodeRegistry& nodes) {
+                        const std::string& species2, NodeRegistry& nodes, int threadCount,
+                        std::size_t pieceBytes) {
   writeErr(std::string(kNamesOnlyAnnouncement) + file + "\n");
-  return readSimilarity(file, species1, species2, nodes, nullptr);
+  return readSimilarity(file, species1, species2, nodes, nullptr, threadCount, pieceBytes);
 }
 
 int readSimilarityNames(const std::string& file, const std::string& species1,
-                        const std::string& species2, NodeRegistry& nodes) {
-  return readSimilarity(file, species1, species2, nodes, nullptr);
+                        const std::string& species2, NodeRegistry& nodes, int threadCount,
+                        std::size_t pieceBytes) {
+  return readSimilarity(file, species1, species2, nodes, nullptr, threadCount, pieceBytes);
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/console.h"
 #include "driver/node_index.h"
 #include "input/data_description.h"
 #include "test_support.h"
@@ -61,6 +62,32 @@ TEST(Loading, FullLoadingReadsEveryFileInOrder) {
                   bs + "Finished : 2 | Total : 6" + bs + "Finished : 3 | Total : 6" + bs +
                   "Finished : 4 | Total : 6" + bs + "Finished : 5 | Total : 6" + bs +
                   "Finished : 6 | Total : 6" + bs + "Reeading Network Edge......\n");
+  }
+}
+
+TEST(Loading, SimilarityScoresComeInIdentifierOrderLastLineWinning) {
+  // Identifiers met in another order than their own: the table is in the order the dense
+  // indices will have, whatever the threads, so indexing keeps it as it is.
+  const std::string dir = scratchDir();
+  writeFile(dir, "A-A.evals", "z1 a1 1\nz2 a0 5\n");
+  writeFile(dir, "A-B.evals", "a2 b9 2\nz1 b1 3\na2 b9 4\n");
+  writeFile(dir, "A.tab", "INTERACTOR_A INTERACTOR_B\na0 a1\n");
+  writeFile(dir, "B.tab", "INTERACTOR_A INTERACTOR_B\nb1 b9\n");
+  const std::string desc = writeFile(dir, "data.in", dir + " - 2 A B");
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    VecStr spList;
+    NodeRegistry nodes;
+    PairTable blast, intxns;
+    const Console c = captureConsole(
+        [&] { grabSequenceAndInteractionData(desc, spList, nodes, blast, intxns, threads); });
+    EXPECT_EQ(c.err, "The number of Blast Score totally: 4\n");
+    EXPECT_EQ(joined(nodes.idList), "z1,a1,z2,a0,a2,b9,b1,");
+    std::string pairs;
+    for (const PairEntry& e : blast.entries)
+      pairs += nodes.idList[static_cast<std::size_t>(e.first)] + " " +
+               nodes.idList[static_cast<std::size_t>(e.second)] + " " + formatReal(e.value) + ",";
+    EXPECT_EQ(pairs, "a0 z2 5,a1 z1 1,a2 b9 4,b1 z1 3,");
   }
 }
 

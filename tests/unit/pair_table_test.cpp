@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +36,25 @@ TEST(PairTable, KeyOrderLastArrivalWinsAndRows) {
   EXPECT_EQ(rowEnd(t, 2) - rowBegin(t, 2), 0);
 }
 
-TEST(PairTable, InPlaceFinalizeAndRowsGiveFinalizePairsTable) {
+namespace {
+// The table a list of arrivals must give: each key once with its last value, keys in the order
+// of their ranks (rank[first], then rank[second]), and with `rows` the rows of that order.
+PairTable modelTable(const PairTable& arrived, const VecInt& rank, bool rows) {
+  std::map<std::pair<int, int>, PairEntry> last;
+  for (const PairEntry& e : arrived.entries)
+    last[{rank[static_cast<std::size_t>(e.first)], rank[static_cast<std::size_t>(e.second)]}] = e;
+  PairTable t;
+  if (rows) t.rowStart.assign(rank.size() + 1, 0);
+  for (const auto& [key, e] : last) {
+    t.entries.push_back(e);
+    if (rows) ++t.rowStart[static_cast<std::size_t>(key.first) + 1];
+  }
+  for (std::size_t i = 1; i < t.rowStart.size(); ++i) t.rowStart[i] += t.rowStart[i - 1];
+  return t;
+}
+}  // namespace
+
+TEST(PairTable, EveryWayOfFinalizingGivesTheModelTable) {
   struct Case {
     const char* name;
     int nodes;
@@ -51,22 +72,31 @@ TEST(PairTable, InPlaceFinalizeAndRowsGiveFinalizePairsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::uniform_int_distribution<int> node(0, c.nodes - 1);
+    VecInt identity(static_cast<std::size_t>(c.nodes));
+    std::iota(identity.begin(), identity.end(), 0);
     PairTable arrived;
     for (int i = 0; i < c.entries; ++i) addPair(arrived, node(rng), node(rng), i + 0.25);
     if (c.sorted) {  // sorted, each key once, no rows yet
-      finalizePairs(arrived, c.nodes);
-      arrived.rowStart.clear();
+      arrived = modelTable(arrived, identity, false);
     }
-    PairTable expected = arrived;
-    finalizePairs(expected, c.nodes);
+    const std::string expected = describeTable(modelTable(arrived, identity, true));
 
+    PairTable copied = arrived;
+    finalizePairs(copied, c.nodes);
+    EXPECT_EQ(describeTable(copied), expected);
     PairTable inPlace = arrived;
     finalizePairsInPlace(inPlace, c.nodes);
-    EXPECT_EQ(describeTable(inPlace), describeTable(expected));
+    EXPECT_EQ(describeTable(inPlace), expected);
     if (c.sorted) {
       PairTable rows = arrived;
       buildRows(rows, c.nodes);
-      EXPECT_EQ(describeTable(rows), describeTable(expected));
+      EXPECT_EQ(describeTable(rows), expected);
     }
+    // Ranked in another order (as identifiers rank load numbers): the nodes keep their numbers.
+    VecInt rank = identity;
+    std::shuffle(rank.begin(), rank.end(), rng);
+    PairTable ranked = arrived;
+    sortPairsByRank(ranked, rank);
+    EXPECT_EQ(describeTable(ranked), describeTable(modelTable(arrived, rank, false)));
   }
 }
