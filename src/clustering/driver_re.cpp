@@ -35,11 +35,14 @@ std::vector<Star> buildStars(int sp, const ClusteringState& state, const VecStr&
   if (centers.empty()) return stars;
   const int centerSp = idx2sp[static_cast<std::size_t>(centers.front())];
   const PairTable incoming = incoming_scores(matchScores, idx2sp, centerSp);
+  // On the null device nobody reads the lines: they are not made at all.
+  const bool lines = !standardOutputDiscarded();
   std::string out;
-  out.reserve(kOutputChunk + (std::size_t{1} << 16));
+  if (lines) out.reserve(kOutputChunk + (std::size_t{1} << 16));
   for (int c : centers) {
-    stars.push_back(build_star_re(c, centerSp, spList, state.sp2idList, idList, matchScores,
-                                  incoming, state.nOther, ranks, reverse_candidates, out));
+    stars.push_back(build_star_re(c, centerSp, spList, state.sp2idList, state.position, idList,
+                                  matchScores, incoming, state.nOther, ranks, reverse_candidates,
+                                  lines ? &out : nullptr));
     if (out.size() >= kOutputChunk) {
       writeOut(out);
       out.clear();

@@ -43,14 +43,17 @@ void buildSpeciesLists(const VecStr& idList, const VecInt& idx2sp, const VecStr&
   }
 }
 
-// Within-species positions, numbered species by species in spList order, and their listing:
-// the node count, then "dense-index position" per node in dense-index order.
+// Within-species positions, numbered species by species in spList order.
 void numberPositions(const VecStr& idList, const ClusteringState& front, VecInt& position) {
   position.assign(idList.size(), 0);
   for (const VecInt& nodes : front.sp2idList)
     for (std::size_t j = 0; j < nodes.size(); ++j)
       position[static_cast<std::size_t>(nodes[j])] = static_cast<int>(j);
-  std::string text = std::to_string(idList.size()) + "\n";
+}
+
+// Their listing: the node count, then "dense-index position" per node in dense-index order.
+void listPositions(const VecInt& position) {
+  std::string text = std::to_string(position.size()) + "\n";
   for (std::size_t i = 0; i < position.size(); ++i) {
     text += std::to_string(i);
     text += ' ';
@@ -71,7 +74,8 @@ void start_clustering(const VecStr& idList, const VecInt& idx2sp, const VecStr& 
   buildSpeciesLists(idList, idx2sp, spList, state);
   state.nOther = spList.size() > 1 ? static_cast<int>(spList.size()) - 1 : 0;
 
-  if (!reverse) numberPositions(idList, state, state.position);
+  numberPositions(idList, state, state.position);
+  if (!reverse) listPositions(state.position);
   if (reverse) {
     std::cerr << kSpeciesCount << state.speciesWithIds << "\n";
     std::cerr << kListsReady;

@@ -19,8 +19,7 @@ struct ClusteringState {
   std::vector<VecInt> sp2idList;
   // Number of distinct species names holding at least one identifier.
   int speciesWithIds = 0;
-  // Per dense index: the node's position in its species' list (non-reverse mode only; empty
-  // in reverse mode).
+  // Per dense index: the node's position in its species' list.
   VecInt position;
   // Per dense index: set once the node is written in a cluster.
   VecBool used;

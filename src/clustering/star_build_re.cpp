@@ -57,14 +57,14 @@ PairTable incoming_scores(const PairTable& matchScores, const VecInt& idx2sp, in
 }
 
 Star build_star_re(int center, int centerSp, const VecStr& spList,
-                   const std::vector<VecInt>& spNodes, const VecStr& idList,
+                   const std::vector<VecInt>& spNodes, const VecInt& position, const VecStr& idList,
                    const PairTable& matchScores, const PairTable& incoming, int nOther,
-                   VecInt& ranks, ReverseCandidates& reverse_candidates, std::string& out) {
+                   VecInt& ranks, ReverseCandidates& reverse_candidates, std::string* out) {
   Star star;
   star.center = idList[static_cast<std::size_t>(center)];
   star.leaves.assign(static_cast<std::size_t>(std::max(nOther, 0) * kSlotsPerBranch),
                      std::string());
-  const std::string linePrefix = star.center + ' ';
+  const std::string linePrefix = out ? star.center + ' ' : std::string();
   const std::string& centerName = spList[static_cast<std::size_t>(centerSp)];
   double bestSum = 0.0;
   int b = 0;
@@ -81,20 +81,31 @@ Star build_star_re(int center, int centerSp, const VecStr& spList,
       rowLast = rowEnd(table, center);
     }
     CandidateTable candidates;
-    for (std::size_t j = 0; j < other.size(); ++j) {
-      const int o = other[j];
-      // The row's partners and the species' nodes both ascend: walk them in step.
-      while (row != rowLast && row->second < o) ++row;
-      const double score = (row != rowLast && row->second == o) ? row->value : 0.0;
-      out += linePrefix;
-      out += idList[static_cast<std::size_t>(o)];
-      out += ' ';
-      if (score == 0.0 && !std::signbit(score))
-        out += '0';  // most pairs: no formatting needed
-      else
-        appendReal(out, score);
-      out += '\n';
-      insert_ranked(candidates, Candidate{score, static_cast<int>(j)});
+    if (out) {
+      for (std::size_t j = 0; j < other.size(); ++j) {
+        const int o = other[j];
+        // The row's partners and the species' nodes both ascend: walk them in step.
+        while (row != rowLast && row->second < o) ++row;
+        const double score = (row != rowLast && row->second == o) ? row->value : 0.0;
+        *out += linePrefix;
+        *out += idList[static_cast<std::size_t>(o)];
+        *out += ' ';
+        if (score == 0.0 && !std::signbit(score))
+          *out += '0';  // most pairs: no formatting needed
+        else
+          appendReal(*out, score);
+        *out += '\n';
+        insert_ranked(candidates, Candidate{score, static_cast<int>(j)});
+      }
+    } else {
+      // Only the row's partners of this species, in the order the walk above meets them: a
+      // node without a stored score scores 0.0, which never enters the table.
+      for (; row != rowLast; ++row) {
+        const std::size_t j =
+            static_cast<std::size_t>(position[static_cast<std::size_t>(row->second)]);
+        if (j < other.size() && other[j] == row->second)
+          insert_ranked(candidates, Candidate{row->value, static_cast<int>(j)});
+      }
     }
     bestSum += candidates[0].score;
     for (int p = 0; p < kSlotsPerBranch; ++p) {

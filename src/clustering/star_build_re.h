@@ -40,17 +40,19 @@ PairTable incoming_scores(const PairTable& matchScores, const VecInt& idx2sp, in
 
 // Builds the star of `center` (dense index), whose species is spList[centerSp] (the first
 // position of that name). Branch b belongs to the b-th species of spList not named like the
-// center's; spNodes[k] holds the dense indices of the identifiers of spList[k], ascending.
-// Every node o of every branch species is scored once under the single key the computed
-// scores use (the node of the species earlier in spList first; a score stored the other way
-// round counts 0.0): from the center's row of `matchScores` for later species, from its row of
-// `incoming` (incoming_scores of its species) for earlier ones. One line "center o score" is
-// appended to `out` per node scanned. Lowers `ranks` and fills `reverse_candidates` for every
-// leaf placed; writes the gap message to standard error.
+// center's; spNodes[k] holds the dense indices of the identifiers of spList[k], ascending, and
+// position[o] is o's place in its species' list. Every node o of every branch species is
+// scored once under the single key the computed scores use (the node of the species earlier in
+// spList first; a score stored the other way round counts 0.0): from the center's row of
+// `matchScores` for later species, from its row of `incoming` (incoming_scores of its species)
+// for earlier ones. One line "center o score" is appended to `*out` per node scanned; with a
+// null `out` no line is made, and only the pairs with a stored score are visited (the others
+// score 0.0, which never enters the table), giving the same star. Lowers `ranks` and fills
+// `reverse_candidates` for every leaf placed; writes the gap message to standard error.
 Star build_star_re(int center, int centerSp, const VecStr& spList,
-                   const std::vector<VecInt>& spNodes, const VecStr& idList,
+                   const std::vector<VecInt>& spNodes, const VecInt& position, const VecStr& idList,
                    const PairTable& matchScores, const PairTable& incoming, int nOther,
-                   VecInt& ranks, ReverseCandidates& reverse_candidates, std::string& out);
+                   VecInt& ranks, ReverseCandidates& reverse_candidates, std::string* out);
 
 // Enters every leaf of `stars` (file order, branch by branch, slot by slot) into its reverse
 // candidates with its center, scored by getScore in either orientation; pairs scoring 0.0 and

@@ -1,6 +1,8 @@
 #include "common/console.h"
 
 #include <dragonbox/dragonbox.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cfloat>
@@ -109,6 +111,14 @@ char* writeSixDigits(char* out, double value) {
 }  // namespace
 
 void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+bool standardOutputDiscarded() {
+  struct stat out {
+  }, null{};
+  // The null device is the character device of that number, whatever node it was opened by.
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat("/dev/null", &null) == 0 &&
+         S_ISCHR(out.st_mode) && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
+}
 
 void writeErr(const std::string& text) {
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -13,6 +13,10 @@
 // Writes `text` to standard output with a single call.
 void writeOut(const std::string& text);
 
+// Whether standard output is the null device, where nothing written is ever seen: output that
+// exists only to be read there need not be produced at all.
+bool standardOutputDiscarded();
+
 // Writes `text` to standard error with a single unformatted call (no stream state is read or
 // changed, so worker threads may call it while the trace runs).
 void writeErr(const std::string& text);

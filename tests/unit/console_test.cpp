@@ -1,7 +1,9 @@
 // Numbers in six digits: the fast path of writeReal must give exactly the bytes of the
 // standard library's "%.6g" formatting, on the cases where rounding the shortest digits could
 // go wrong and on millions of values of every kind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <charconv>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "test_support.h"
 
 namespace {
 std::string exactSix(double value) {
@@ -106,3 +109,32 @@ TEST(WriteReal, OtherPrecisionsUseTheExactFormatting) {
     }
 }
 }  // namespace
+
+TEST(StandardOutput, DiscardedOnlyOnTheNullDevice) {
+  // Standard output pointed at each target in turn; a file and a pipe are read by someone.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string file = scratchDir() + "/out.txt";
+  struct Case {
+    const char* name;
+    int fd;
+    bool discarded;
+  } cases[] = {
+      {"the null device", open("/dev/null", O_WRONLY), true},
+      {"a regular file", open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), false},
+      {"a pipe", pipeEnds[1], false},
+  };
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.fd, 0);
+    ASSERT_EQ(dup2(c.fd, STDOUT_FILENO), STDOUT_FILENO);
+    const bool discarded = standardOutputDiscarded();
+    dup2(saved, STDOUT_FILENO);
+    close(c.fd);
+    EXPECT_EQ(discarded, c.discarded);
+  }
+  close(saved);
+  close(pipeEnds[0]);
+}

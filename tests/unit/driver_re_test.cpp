@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -121,6 +122,29 @@ Console runIn(const std::string& dir, bool readStar, const PairTable& scores) {
   return r;
 }
 
+// The same run with standard output on the null device; returns what it wrote on standard
+// error.
+std::string runWithNullOutput(const std::string& dir, const PairTable& scores) {
+  char old[4096];
+  EXPECT_NE(getcwd(old, sizeof old), nullptr);
+  EXPECT_EQ(chdir(dir.c_str()), 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  EXPECT_EQ(dup2(null, STDOUT_FILENO), STDOUT_FILENO);
+  close(null);
+  Str2Int result;
+  const std::string err = captureStderr([&] {
+    doKpartiteMatchingStartWithStar_re(scores, kIds, index(kIds), kIdx2sp, kSpecies, 0.1, 0.8, 5,
+                                       result, false, "clusters.txt");
+    std::fflush(stdout);
+  });
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(chdir(old), 0);
+  return err;
+}
+
 }  // namespace
 
 TEST(ReverseDriver, BuildsThenReloadsToTheSameClusters) {
@@ -178,6 +202,22 @@ TEST(ReverseDriver, BuildsThenReloadsToTheSameClusters) {
   };
   EXPECT_EQ(loaded.err, kFront + loading("A", 3) + kAcceptA + loading("B", 2) + kAcceptNone +
                             loading("C", 2) + kAcceptNone);
+}
+
+TEST(ReverseDriver, NullOutputGivesTheSameFilesAndMessages) {
+  // Standard output on the null device: star building makes no scan line, and the cluster
+  // file, star files and messages are those of a run whose output is kept.
+  const PairTable scores = familyScores();
+  const std::string kept = scratchDir(), discarded = scratchDir();
+  const Console console = runIn(kept, false, scores);
+  EXPECT_THAT(console.out, HasSubstr("a1 b1 0.9\n"));
+  EXPECT_EQ(runWithNullOutput(discarded, scores), console.err);
+  for (const char* file : {"clusters.txt", "stars_A.txt", "stars_B.txt", "stars_C.txt"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(readFile(discarded + "/" + file), readFile(kept + "/" + file));
+  }
+  EXPECT_EQ(readFile(discarded + "/clusters.txt"), kClusters);
+  EXPECT_EQ(readFile(discarded + "/stars_A.txt"), kStarsA);
 }
 
 TEST(ReverseDriver, WeightStopEndsTheSpecies) {

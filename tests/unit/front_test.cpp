@@ -45,7 +45,7 @@ TEST(ClusteringFront, NonReverseStateAndMessages) {
   EXPECT_EQ(readFile(out), "");  // truncated before any star exists
 }
 
-TEST(ClusteringFront, ReverseMessagesAndNoPositions) {
+TEST(ClusteringFront, ReverseMessagesAndUnlistedPositions) {
   const std::string dir = scratchDir();
   ClusteringState state;
   const Console c = captureConsole(
@@ -54,7 +54,8 @@ TEST(ClusteringFront, ReverseMessagesAndNoPositions) {
   EXPECT_THAT(c.err, testing::StartsWith("idSize:7\nsp2idList :3\n"
                                          "Protein list for species generated\nsp2idList :3\n"
                                          "spList_order=>>spName: A\n"));
-  EXPECT_TRUE(state.position.empty());
+  // The positions serve star building; only the default mode lists them.
+  EXPECT_EQ(state.position, (VecInt{0, 1, 0, 1, 0, 1, 2}));
   close_cluster_file(state.clusterFile);
 }
 

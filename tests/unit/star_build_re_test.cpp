@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct BuildWorld {
   VecStr spList = {"A", "B", "C"};
   ReverseWorld w{{"a1", "d", "a3", "b1", "b2", "aa", "c1", "c2"}};
   std::vector<VecInt> spNodes;
-  VecInt idx2sp;
+  VecInt idx2sp, position;
   ReverseCandidates rc;
   BuildWorld() {
     // A: a1 a3 d, B: b1 b2, C: aa c1 c2 (each ascending in identifier order).
@@ -26,13 +27,18 @@ struct BuildWorld {
                {w.at("aa"), w.at("c1"), w.at("c2")}};
     rc.assign(w.idList.size(), ReverseCandidateList{});
     idx2sp.assign(w.idList.size(), 0);
+    position.assign(w.idList.size(), 0);
     for (std::size_t k = 0; k < spNodes.size(); ++k)
-      for (int n : spNodes[k]) idx2sp[static_cast<std::size_t>(n)] = static_cast<int>(k);
+      for (std::size_t j = 0; j < spNodes[k].size(); ++j) {
+        idx2sp[static_cast<std::size_t>(spNodes[k][j])] = static_cast<int>(k);
+        position[static_cast<std::size_t>(spNodes[k][j])] = static_cast<int>(j);
+      }
   }
-  Star build(const std::string& center, std::string& out) {
+  // With a null `out`, no scan lines are made.
+  Star build(const std::string& center, std::string* out) {
     const int c = w.at(center);
     const int sp = idx2sp[static_cast<std::size_t>(c)];
-    return build_star_re(c, sp, spList, spNodes, w.idList, w.scores,
+    return build_star_re(c, sp, spList, spNodes, position, w.idList, w.scores,
                          incoming_scores(w.scores, idx2sp, sp), 2, w.ranks, rc, out);
   }
   VecStr centersOf(const std::string& id) const {
@@ -60,7 +66,7 @@ TEST(BuildStarRe, OneOrientationEqualScoresAndGap) {
   w.finish();
   std::string out;
   Star s;
-  EXPECT_EQ(captureStderr([&] { s = bw.build("b1", out); }),
+  EXPECT_EQ(captureStderr([&] { s = bw.build("b1", &out); }),
             "Candidate gap threshold met at candidate 2 sp:1\n");
   EXPECT_EQ(out,
             "b1 a1 0.5\nb1 a3 0\nb1 d 0.5\n"
@@ -95,8 +101,8 @@ TEST(BuildStarRe, EmptyBranchRanksAndReverseCandidatesAcrossStars) {
   std::string out;
   Star s1, s2;
   EXPECT_EQ(captureStderr([&] {
-              s1 = bw.build("c1", out);
-              s2 = bw.build("c2", out);
+              s1 = bw.build("c1", &out);
+              s2 = bw.build("c2", &out);
             }),
             "");  // short branches, no gap
   // No positive score towards B: branch 1 empty, adding 0.0 to the weight.
@@ -126,15 +132,55 @@ TEST(BuildStarRe, TenBestByShiftingInsertion) {
   for (int j = 0; j < 12; ++j) spNodes[1].push_back(w.at(ids[static_cast<std::size_t>(j + 1)]));
   VecInt idx2sp(w.idList.size(), 1);
   idx2sp[static_cast<std::size_t>(w.at("c"))] = 0;
+  VecInt position(w.idList.size());
+  for (std::size_t j = 0; j < spNodes[1].size(); ++j)
+    position[static_cast<std::size_t>(spNodes[1][j])] = static_cast<int>(j);
   ReverseCandidates rc(w.idList.size());
   std::string out;
-  const Star s = build_star_re(w.at("c"), 0, {"P", "Q"}, spNodes, w.idList, w.scores,
-                               incoming_scores(w.scores, idx2sp, 0), 1, w.ranks, rc, out);
+  const Star s = build_star_re(w.at("c"), 0, {"P", "Q"}, spNodes, position, w.idList, w.scores,
+                               incoming_scores(w.scores, idx2sp, 0), 1, w.ranks, rc, &out);
   EXPECT_THAT(s.leaves,
               ElementsAre("o11", "o10", "o09", "o08", "o07", "o06", "o05", "o04", "o03", "o02"));
   EXPECT_DOUBLE_EQ(s.weight, 1.2);
   EXPECT_EQ(w.ranks[w.at("o02")], 9);
   EXPECT_EQ(w.ranks[w.at("o01")], 10);
+}
+
+TEST(BuildStarRe, WithoutScanLinesTheSameStarsRanksAndCandidates) {
+  // Scores of every kind the scan meets: both orientations, the same species, zero, negative,
+  // ties and gaps. Built with and without the scan lines, every center in turn, the two worlds
+  // must agree at every step: the lines are the only difference.
+  const double values[] = {0.5, 0.0, -0.25, 0.5, 1.0, 0.04, 0.7, 0.5, 2.0, 0.001};
+  BuildWorld withLines, without;
+  int v = 0;
+  for (const std::string& a : withLines.w.idList)
+    for (const std::string& b : withLines.w.idList) {
+      if (a == b || (v++ % 3) == 0) continue;
+      const double value = values[static_cast<std::size_t>(v) % 10];
+      withLines.w.score(a, b, value);
+      without.w.score(a, b, value);
+    }
+  withLines.w.finish();
+  without.w.finish();
+  for (const std::string& center : withLines.w.idList) {
+    SCOPED_TRACE(center);
+    std::string out;
+    Star a, b;
+    const std::string errWith = captureStderr([&] { a = withLines.build(center, &out); });
+    const std::string errWithout = captureStderr([&] { b = without.build(center, nullptr); });
+    const std::size_t sp = static_cast<std::size_t>(
+        withLines.idx2sp[static_cast<std::size_t>(withLines.w.at(center))]);
+    // One line per node of the other species.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')),
+              withLines.w.idList.size() - withLines.spNodes[sp].size());
+    EXPECT_EQ(errWith, errWithout);
+    EXPECT_EQ(a.center, b.center);
+    EXPECT_EQ(a.weight, b.weight);
+    EXPECT_EQ(a.leaves, b.leaves);
+    EXPECT_EQ(withLines.w.ranks, without.w.ranks);
+    for (const std::string& id : withLines.w.idList)
+      EXPECT_EQ(withLines.centersOf(id), without.centersOf(id)) << id;
+  }
 }
 
 TEST(ReverseCandidates, ShiftingInsertion) {
