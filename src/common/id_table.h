@@ -16,12 +16,25 @@ class IdTable {
   // The identifiers of `ids`, which must be distinct, numbered by their position.
   explicit IdTable(const VecStr& ids);
 
-  // The number of `id`, or -1 when it has none.
-  int find(std::string_view id) const;
+  // The hash the table files an identifier under.
+  static std::uint32_t hashOf(std::string_view id);
+
+  // The number of `id`, or -1 when it has none; `hash` is hashOf(id).
+  int find(std::string_view id) const { return find(id, hashOf(id)); }
+  int find(std::string_view id, std::uint32_t hash) const;
   // Adds `id`, which must not be in the table yet, and returns its number.
-  int add(std::string_view id);
+  int add(std::string_view id) { return add(id, hashOf(id)); }
+  int add(std::string_view id, std::uint32_t hash);
+
+  // Starts loading the place where an identifier of hash `hash` is looked for first: a reader
+  // that does so for a few lines ahead waits for memory once for all of them, not once each.
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
 
   std::size_t size() const { return start_.size() - 1; }
+  // Empties the table; its memory stays for the next identifiers.
+  void clear();
   // The identifier numbered `k`; valid until the next add.
   std::string_view operator[](std::size_t k) const {
     return std::string_view(bytes_.data() + start_[k], start_[k + 1] - start_[k]);

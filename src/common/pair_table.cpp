@@ -1,5 +1,7 @@
 #include "common/pair_table.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -20,14 +22,57 @@ void countRows(PairTable& table, int nodeCount) {
     table.rowStart[i] += table.rowStart[i - 1];
 }
 
-// Sorts every row (rowStart must be built) by second node; stable: equal keys keep arrival order.
-void sortRowsBySecond(PairTable& table) {
-  auto secondLess = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
-  auto& v = table.entries;
-  for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-    const auto from = v.begin() + static_cast<std::ptrdiff_t>(table.rowStart[r]);
-    const auto to = v.begin() + static_cast<std::ptrdiff_t>(table.rowStart[r + 1]);
-    if (!std::is_sorted(from, to, secondLess)) std::stable_sort(from, to, secondLess);
+// Copies `entries` to `rows` (of the same size), grouped by first node in arrival order, and
+// fills rowStart. Each of `threadCount` threads takes a run of the entries; a thread's places in
+// a row follow those of the threads before it, so arrival order holds within every row.
+void copyToRows(const PairEntries& entries, int nodeCount, int threadCount,
+                std::vector<std::size_t>& rowStart, PairEntries& rows) {
+  const std::size_t size = entries.size(), nodes = static_cast<std::size_t>(nodeCount);
+  // A run shorter than the counters it needs is not worth a thread.
+  const std::size_t team = std::max<std::size_t>(
+      1, std::min(static_cast<std::size_t>(std::max(threadCount, 1)), size / (nodes + 1)));
+  std::vector<std::vector<std::size_t>> next(team, std::vector<std::size_t>(nodes, 0));
+  const PairEntry* const from = entries.data();
+  PairEntry* const to = rows.data();
+#pragma omp parallel num_threads(static_cast <int>(team)) default(none) \
+    firstprivate(size, nodes, from, to) shared(next, rowStart)
+  {
+    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+    const std::size_t got = static_cast<std::size_t>(omp_get_num_threads());  // may be < team
+    const std::size_t begin = size * t / got, end = size * (t + 1) / got;
+    std::size_t* const mine = next[t].data();
+    for (std::size_t i = begin; i < end; ++i) ++mine[from[i].first];
+#pragma omp barrier
+#pragma omp single
+    {
+      rowStart.assign(nodes + 1, 0);
+      std::size_t at = 0;
+      for (std::size_t r = 0; r < nodes; ++r) {
+        rowStart[r] = at;
+        for (std::size_t k = 0; k < got; ++k) {
+          const std::size_t count = next[k][r];
+          next[k][r] = at;
+          at += count;
+        }
+      }
+      rowStart[nodes] = at;
+    }  // the single's closing barrier: every thread sees its starting places
+    for (std::size_t i = begin; i < end; ++i) to[mine[from[i].first]++] = from[i];
+  }
+}
+
+// Sorts every row (rowStart must be built) by second node on `threadCount` threads; stable:
+// equal keys keep arrival order. Each row is sorted by one thread, in place.
+void sortRowsBySecond(PairTable& table, int threadCount) {
+  PairEntry* const v = table.entries.data();
+  const std::size_t* const start = table.rowStart.data();
+  const std::size_t rows = table.rowStart.empty() ? 0 : table.rowStart.size() - 1;
+#pragma omp parallel for num_threads(std::max(threadCount, 1)) \
+    schedule(dynamic, 1024) default(none) firstprivate(v, start, rows)
+  for (std::size_t r = 0; r < rows; ++r) {
+    auto secondLess = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
+    if (!std::is_sorted(v + start[r], v + start[r + 1], secondLess))
+      std::stable_sort(v + start[r], v + start[r + 1], secondLess);
   }
 }
 
@@ -62,7 +107,7 @@ void reserveEntries(PairEntries& entries, std::size_t count) {
   entries.swap(room);
 }
 
-void finalizePairs(PairTable& table, int nodeCount) {
+void finalizePairs(PairTable& table, int nodeCount, int threadCount) {
   auto& v = table.entries;
   auto keyLess = [](const PairEntry& a, const PairEntry& b) {
     return a.first != b.first ? a.first < b.first : a.second < b.second;
@@ -77,17 +122,13 @@ void finalizePairs(PairTable& table, int nodeCount) {
       finalizePairsInPlace(table, nodeCount);
       return;
     }
-    countRows(table, nodeCount);
     PairEntries rows;
     reserveEntries(rows, v.size());
     rows.resize(v.size());
-    {
-      std::vector<std::size_t> next(table.rowStart.begin(), table.rowStart.end() - 1);
-      for (const PairEntry& e : v) rows[next[static_cast<std::size_t>(e.first)]++] = e;
-    }
+    copyToRows(v, nodeCount, threadCount, table.rowStart, rows);
     v.swap(rows);
     rows = PairEntries();
-    sortRowsBySecond(table);
+    sortRowsBySecond(table, threadCount);
   }
   keepLastOfEachKey(v);
   // Repeated keys are few as a rule: a copy of the whole table to give back their room would
@@ -127,7 +168,7 @@ void finalizePairsInPlace(PairTable& table, int nodeCount) {
   }
   place = std::vector<std::uint32_t>();
 
-  sortRowsBySecond(table);
+  sortRowsBySecond(table, 1);
   keepLastOfEachKey(v);
   countRows(table, nodeCount);
 }
@@ -152,18 +193,23 @@ const double* findPair(const PairTable& table, int first, int second) {
   return (it != hi && it->second == second) ? &it->value : nullptr;
 }
 
-void sortPairsByRank(PairTable& table, const VecInt& rank) {
+void sortPairsByRank(PairTable& table, const VecInt& rank, int threadCount) {
   const std::size_t n = rank.size();
   VecInt node(n);
   for (std::size_t k = 0; k < n; ++k) node[static_cast<std::size_t>(rank[k])] = static_cast<int>(k);
-  for (PairEntry& e : table.entries) {
-    e.first = rank[static_cast<std::size_t>(e.first)];
-    e.second = rank[static_cast<std::size_t>(e.second)];
-  }
-  finalizePairs(table, static_cast<int>(n));
-  for (PairEntry& e : table.entries) {
-    e.first = node[static_cast<std::size_t>(e.first)];
-    e.second = node[static_cast<std::size_t>(e.second)];
-  }
+  auto renumber = [&table, threadCount](const VecInt& to) {
+    PairEntry* const v = table.entries.data();
+    const std::size_t size = table.entries.size();
+    const int* const number = to.data();
+#pragma omp parallel for num_threads(std::max(threadCount, 1)) schedule(static) default(none) \
+    firstprivate(v, size, number)
+    for (std::size_t i = 0; i < size; ++i) {
+      v[i].first = number[v[i].first];
+      v[i].second = number[v[i].second];
+    }
+  };
+  renumber(rank);
+  finalizePairs(table, static_cast<int>(n), threadCount);
+  renumber(node);
   table.rowStart.clear();
 }

@@ -66,22 +66,21 @@ void orientSmallerFirst(PairTable& table);
 
 // Sorts the entries into key order, keeps only the last arrival of every key and builds the
 // rows for nodes 0 .. nodeCount - 1 (every index must be below nodeCount). Entries out of
-// order are copied to their rows, which are then sorted one by one.
-void finalizePairs(PairTable& table, int nodeCount);
+// order are copied to their rows, which `threadCount` threads then sort one by one.
+void finalizePairs(PairTable& table, int nodeCount, int threadCount = 1);
 
 // The same table as finalizePairs, for tables too large to copy (finalizePairs turns to it when
-// the memory for a copy is not there): the entries are moved within
-// their own storage, with 4 bytes per entry of extra memory (a stable sort needs half a copy
-// of the table). The storage keeps its size even when repeated keys are dropped, so that no
-// second table is ever held at once.
+// the memory for a copy is not there): the entries are moved within their own storage, with 4
+// bytes per entry of extra memory (a stable sort needs half a copy of the table). The storage keeps
+// its size even when repeated keys are dropped, so that no second table is ever held at once.
 void finalizePairsInPlace(PairTable& table, int nodeCount);
 
 // Puts the entries into the order of their keys' ranks (rank[first], then rank[second]) and
 // keeps only the last arrival of every key; the entries keep their node numbers, and no rows
 // are built, the numbers not being in that order. `rank` numbers the nodes 0 .. rank.size() - 1
 // one to one. For a table keyed by load numbers, ranked by identifier: the order the table
-// will have once the nodes get their dense indices.
-void sortPairsByRank(PairTable& table, const VecInt& rank);
+// will have once the nodes get their dense indices. `threadCount` threads share the work.
+void sortPairsByRank(PairTable& table, const VecInt& rank, int threadCount = 1);
 
 // Builds the rows of a table whose entries are already in strictly increasing key order (so
 // each key once), as finalizePairs would leave it.

@@ -108,7 +108,7 @@ void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
     }
   }
   // In identifier order, which the dense indices will follow: indexing then keeps the order.
-  sortPairsByRank(blastScores, identifierRanks(nodes));
+  sortPairsByRank(blastScores, identifierRanks(nodes), threadCount);
   std::cerr << kBlastTotal << blastScores.entries.size() << "\n";
 
   writeOut(kReadingNetworks);

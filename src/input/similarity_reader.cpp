@@ -1,6 +1,7 @@
 #include "input/similarity_reader.h"
 
 #include <fcntl.h>
+#include <omp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ struct ParsedPiece {
   bool readFailed = false;
   std::size_t lines = 0;    // lines that begin in the piece, up to its stop
   std::size_t records = 0;  // those of them that are not blank
-  IdTable fresh;
+  VecStr fresh;
   std::vector<FirstSight> sights;  // of fresh[k]
   LineStop stop;
 };
@@ -70,9 +71,10 @@ unsigned char fitsOf(const std::string& species, const Columns& c) {
 
 // The node of `id` in column `field`: a load number, or ~k for the piece's new identifier k.
 // False when the identifier belongs to the other species (the piece's stop says so).
-bool resolve(std::string_view id, int field, std::size_t line, const Columns& c, ParsedPiece& piece,
-             int& node) {
-  const int known = c.nodes->id2num.find(id);
+// `fresh` finds the piece's new identifiers by their text.
+bool resolve(std::string_view id, std::uint32_t hash, int field, std::size_t line, const Columns& c,
+             IdTable& fresh, ParsedPiece& piece, int& node) {
+  const int known = c.nodes->id2num.find(id, hash);
   if (known >= 0) {
     node = known;
     if ((*c.fits)[static_cast<std::size_t>(known)] & (1u << field)) return true;
@@ -81,9 +83,10 @@ bool resolve(std::string_view id, int field, std::size_t line, const Columns& c,
         speciesConflict(id, c.nodes->id2sp[static_cast<std::size_t>(known)], *c.species[field])};
     return false;
   }
-  int k = piece.fresh.find(id);
+  int k = fresh.find(id, hash);
   if (k < 0) {
-    k = piece.fresh.add(id);
+    k = fresh.add(id, hash);
+    piece.fresh.emplace_back(id);
     piece.sights.push_back(FirstSight{line, field});
   } else if (!c.sameSpecies && piece.sights[static_cast<std::size_t>(k)].field != field) {
     piece.stop =
@@ -96,49 +99,83 @@ bool resolve(std::string_view id, int field, std::size_t line, const Columns& c,
   return true;
 }
 
-// Reads one line (number `line` of the piece) into the piece; false when it stops the run.
-bool parseLine(std::string_view text, std::size_t line, const Columns& c, PieceOutput& to,
-               ParsedPiece& piece) {
-  TokenScanner fields{text};
-  std::string_view id1, id2, scoreText;
-  if (!fields.next(id1)) return true;  // blank line
-  auto refuse = [&](std::string condition) {
-    piece.stop = LineStop{line, true, std::move(condition)};
-    return false;
-  };
-  if (!fields.next(id2) || !fields.next(scoreText))
-    return refuse("expected two identifiers and a score");
-  double score = 0.0;
-  if (!parseReal(scoreText, score))
-    return refuse("score '" + std::string(scoreText) + "' is not a number");
-  // NaN, an infinity or a number beyond the double range would poison the whole prior.
-  if (!std::isfinite(score))
-    return refuse("score '" + std::string(scoreText) + "' is not a finite number");
-  int n1 = 0, n2 = 0;
-  if (!resolve(id1, 1, line, c, piece, n1) || !resolve(id2, 2, line, c, piece, n2)) return false;
-  if (to.out) {
-    if (piece.records == to.room) {  // more lines than counted: the file changed meanwhile
-      piece.readFailed = true;
+// A line split into its fields, its identifiers' places in the registry being loaded.
+struct SplitLine {
+  std::size_t line;                  // its number in the piece
+  std::string_view id1, id2, score;  // no score: fewer than three fields
+  std::uint32_t hash1, hash2;
+};
+
+// Lines split ahead of their reading: the registry is far larger than the processor's caches,
+// and its places for a batch of lines are loaded together.
+constexpr std::size_t kBatch = 16;
+
+// Reads split lines into the piece, in order; false when one stops the run.
+bool parseLines(const SplitLine* lines, std::size_t count, const Columns& c, PieceOutput& to,
+                IdTable& fresh, ParsedPiece& piece) {
+  for (const SplitLine* s = lines; s != lines + count; ++s) {
+    auto refuse = [&](std::string condition) {
+      piece.stop = LineStop{s->line, true, std::move(condition)};
       return false;
+    };
+    if (s->score.empty()) return refuse("expected two identifiers and a score");
+    double score = 0.0;
+    if (!parseReal(s->score, score))
+      return refuse("score '" + std::string(s->score) + "' is not a number");
+    // NaN, an infinity or a number beyond the double range would poison the whole prior.
+    if (!std::isfinite(score))
+      return refuse("score '" + std::string(s->score) + "' is not a finite number");
+    int n1 = 0, n2 = 0;
+    if (!resolve(s->id1, s->hash1, 1, s->line, c, fresh, piece, n1) ||
+        !resolve(s->id2, s->hash2, 2, s->line, c, fresh, piece, n2))
+      return false;
+    if (to.out) {
+      if (piece.records == to.room) {  // more lines than counted: the file changed meanwhile
+        piece.readFailed = true;
+        return false;
+      }
+      // Keys hold the smaller identifier first, so either orientation finds the pair.
+      if (s->id2 < s->id1) std::swap(n1, n2);
+      to.out[piece.records] = PairEntry{n1, n2, score};
     }
-    // Keys hold the smaller identifier first, so either orientation finds the pair.
-    if (id2 < id1) std::swap(n1, n2);
-    to.out[piece.records] = PairEntry{n1, n2, score};
+    ++piece.records;
   }
-  ++piece.records;
   return true;
 }
 
-void parsePiece(const FilePiece& at, const Columns& c, PieceOutput to, ParsedPiece& piece) {
+// `fresh` is an empty table the piece may use; it is left empty.
+void parsePiece(const FilePiece& at, const Columns& c, PieceOutput to, IdTable& fresh,
+                ParsedPiece& piece) {
   if (at.readFailed) {
     piece.readFailed = true;
     return;
   }
-  at.forEachLine([&](std::string_view line) {
+  const IdTable& registry = c.nodes->id2num;
+  SplitLine batch[kBatch];
+  std::size_t held = 0;
+  bool going = true;
+  at.forEachLine([&](std::string_view text) {
     ++piece.lines;
-    return parseLine(line, piece.lines, c, to, piece);
+    SplitLine& s = batch[held];
+    TokenScanner fields{text};
+    if (!fields.next(s.id1)) return true;  // blank line
+    s.line = piece.lines;
+    s.score = std::string_view();
+    if (fields.next(s.id2) && fields.next(s.score)) {
+      s.hash1 = IdTable::hashOf(s.id1);
+      s.hash2 = IdTable::hashOf(s.id2);
+      registry.prefetch(s.hash1);
+      registry.prefetch(s.hash2);
+    }
+    if (++held == kBatch) {
+      going = parseLines(batch, held, c, to, fresh, piece);
+      held = 0;
+    }
+    return going;
   });
-  if (to.out && piece.stop.line == 0 && piece.records != to.room) piece.readFailed = true;
+  if (going && held > 0) going = parseLines(batch, held, c, to, fresh, piece);
+  if (going && to.out && piece.records != to.room) piece.readFailed = true;
+  fresh.clear();
 }
 
 // Registers the new identifiers of a piece in the order the piece met them, and gives the
@@ -233,6 +270,7 @@ int readSimilarity(const std::string& file, const std::string& species1,
   }
   const std::size_t readable = scores ? records.size() : pieces;
 
+  std::vector<IdTable> freshTables(static_cast<std::size_t>(threadCount));  // one per thread
   std::size_t lines = 0;
   int count = 0;
   for (std::size_t first = 0; first < readable; first += kPiecesPerRound) {
@@ -243,7 +281,8 @@ int readSimilarity(const std::string& file, const std::string& species1,
       PieceOutput to;
       if (scores)
         to = PieceOutput{scores->entries.data() + firstEntry[at.index], records[at.index]};
-      parsePiece(at, c, to, parsed[at.index - first]);
+      IdTable& fresh = freshTables[static_cast<std::size_t>(omp_get_thread_num())];
+      parsePiece(at, c, to, fresh, parsed[at.index - first]);
     });
     // In file order: the first stop of the file is the one reported, whatever later pieces hold.
     for (std::size_t k = 0; k < parsed.size(); ++k) {

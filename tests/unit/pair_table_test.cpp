@@ -81,9 +81,11 @@ TEST(PairTable, EveryWayOfFinalizingGivesTheModelTable) {
     }
     const std::string expected = describeTable(modelTable(arrived, identity, true));
 
-    PairTable copied = arrived;
-    finalizePairs(copied, c.nodes);
-    EXPECT_EQ(describeTable(copied), expected);
+    for (const int threads : {1, 3}) {
+      PairTable copied = arrived;
+      finalizePairs(copied, c.nodes, threads);
+      EXPECT_EQ(describeTable(copied), expected) << threads << " threads";
+    }
     PairTable inPlace = arrived;
     finalizePairsInPlace(inPlace, c.nodes);
     EXPECT_EQ(describeTable(inPlace), expected);
@@ -95,8 +97,11 @@ TEST(PairTable, EveryWayOfFinalizingGivesTheModelTable) {
     // Ranked in another order (as identifiers rank load numbers): the nodes keep their numbers.
     VecInt rank = identity;
     std::shuffle(rank.begin(), rank.end(), rng);
-    PairTable ranked = arrived;
-    sortPairsByRank(ranked, rank);
-    EXPECT_EQ(describeTable(ranked), describeTable(modelTable(arrived, rank, false)));
+    for (const int threads : {1, 3}) {
+      PairTable ranked = arrived;
+      sortPairsByRank(ranked, rank, threads);
+      EXPECT_EQ(describeTable(ranked), describeTable(modelTable(arrived, rank, false)))
+          << threads << " threads";
+    }
   }
 }
