@@ -99,23 +99,21 @@ std::size_t countFilledLines(const std::string& file, int threadCount, std::size
     const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
     pieceBytes = std::max<std::size_t>(pieceBytes, 1);
     std::vector<PieceLines> counts(pieceCount(fileSize, pieceBytes));
-    bool failed = false;
+    std::vector<unsigned char> failed(counts.size(), 0);
     try {
       visitPieces(fd, fileSize, pieceBytes, std::max(threadCount, 1), 0, counts.size(),
                   [&](const FilePiece& at) {
-                    if (at.readFailed) {
-#pragma omp atomic write
-                      failed = true;
-                    } else {
+                    if (at.readFailed)
+                      failed[at.index] = 1;
+                    else
                       counts[at.index] = countLines(at);
-                    }
                   });
     } catch (...) {
       ::close(fd);
       throw;
     }
     for (const PieceLines& c : counts) total += c.filled;
-    if (failed) total = 0;
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) total = 0;
   }
   ::close(fd);
   return total;

@@ -7,6 +7,8 @@
 // after every '\n' but the file's last byte.
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -19,7 +21,8 @@
 // begin - 1 (0 for the first piece), so the piece can tell whether a line begins at `begin`,
 // and `to` lies past the end of the last line that begins in the piece.
 struct FilePiece {
-  std::size_t index = 0;  // the piece's number: begin = index * piece size
+  std::size_t index = 0;   // the piece's number: begin = index * piece size
+  std::size_t thread = 0;  // the visiting thread's number, below the thread count asked for
   std::size_t begin = 0, end = 0, fileSize = 0;
   bool readFailed = false;  // the bytes could not be read: text is null
   const char* text = nullptr;
@@ -88,27 +91,22 @@ void FilePiece::forEachLine(OnLine&& onLine) const {
   }
 }
 
-template <class Visit>
-void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
-                 std::size_t first, std::size_t count, const Visit& visit) {
+// The team's part of visitPieces, kept out of line: a function holding a parallel region starts
+// the threading runtime when it is entered, even where no team is needed.
+template <class PieceAt, class Visit>
+[[gnu::noinline]] void visitPiecesOnTeam(int threadCount, std::size_t first, std::size_t count,
+                                         const PieceAt& pieceAt, const Visit& visit) {
   bool outOfMemory = false;
-#pragma omp parallel num_threads(threadCount) default(none) \
-    firstprivate(fd, fileSize, pieceBytes, first, count) shared(visit, outOfMemory)
+#pragma omp parallel num_threads(threadCount) default(none) firstprivate(first, count) \
+    shared(pieceAt, visit, outOfMemory)
   {
     std::vector<char> text;  // this thread's piece of the file
+    const std::size_t thread = static_cast<std::size_t>(omp_get_thread_num());
 #pragma omp for schedule(dynamic, 1)
     for (std::size_t k = first; k < first + count; ++k) {
-      FilePiece piece;
-      piece.index = k;
-      piece.begin = k * pieceBytes;
-      piece.end = std::min(piece.begin + pieceBytes, fileSize);
-      piece.fileSize = fileSize;
       // No exception may leave the region: running out of memory is reported after it.
       try {
-        piece.readFailed =
-            !readPiece(fd, piece.begin, piece.end, fileSize, text, piece.from, piece.to);
-        if (!piece.readFailed) piece.text = text.data();
-        visit(piece);
+        visit(pieceAt(k, thread, text));
       } catch (const std::bad_alloc&) {
 #pragma omp atomic write
         outOfMemory = true;
@@ -116,4 +114,27 @@ void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threa
     }
   }
   if (outOfMemory) throw std::bad_alloc();
+}
+
+template <class Visit>
+void visitPieces(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                 std::size_t first, std::size_t count, const Visit& visit) {
+  auto pieceAt = [fd, fileSize, pieceBytes](std::size_t k, std::size_t thread,
+                                            std::vector<char>& text) {
+    FilePiece piece;
+    piece.index = k;
+    piece.thread = thread;
+    piece.begin = k * pieceBytes;
+    piece.end = std::min(piece.begin + pieceBytes, fileSize);
+    piece.fileSize = fileSize;
+    piece.readFailed = !readPiece(fd, piece.begin, piece.end, fileSize, text, piece.from, piece.to);
+    if (!piece.readFailed) piece.text = text.data();
+    return piece;
+  };
+  if (threadCount > 1 && count > 1) {
+    visitPiecesOnTeam(threadCount, first, count, pieceAt, visit);
+    return;
+  }
+  std::vector<char> text;
+  for (std::size_t k = first; k < first + count; ++k) visit(pieceAt(k, 0, text));
 }

@@ -22,6 +22,16 @@ void countRows(PairTable& table, int nodeCount) {
     table.rowStart[i] += table.rowStart[i - 1];
 }
 
+// Runs work(t, team) on a team of `threadCount` threads, t being the thread's number and team
+// the team's size (which may be smaller than asked). Out of line: a function holding a parallel
+// region starts the threading runtime when it is entered, and one thread needs no team.
+template <class Work>
+[[gnu::noinline]] void onTeam(int threadCount, const Work& work) {
+#pragma omp parallel num_threads(threadCount) default(none) shared(work)
+  work(static_cast<std::size_t>(omp_get_thread_num()),
+       static_cast<std::size_t>(omp_get_num_threads()));
+}
+
 // Copies `entries` to `rows` (of the same size), grouped by first node in arrival order, and
 // fills rowStart. Each of `threadCount` threads takes a run of the entries; a thread's places in
 // a row follow those of the threads before it, so arrival order holds within every row.
@@ -34,31 +44,42 @@ void copyToRows(const PairEntries& entries, int nodeCount, int threadCount,
   std::vector<std::vector<std::size_t>> next(team, std::vector<std::size_t>(nodes, 0));
   const PairEntry* const from = entries.data();
   PairEntry* const to = rows.data();
-#pragma omp parallel num_threads(static_cast <int>(team)) default(none) \
-    firstprivate(size, nodes, from, to) shared(next, rowStart)
-  {
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-    const std::size_t got = static_cast<std::size_t>(omp_get_num_threads());  // may be < team
-    const std::size_t begin = size * t / got, end = size * (t + 1) / got;
+  // Run t of `got` runs: counted into next[t], then copied from the places in next[t].
+  auto count = [&](std::size_t t, std::size_t got) {
     std::size_t* const mine = next[t].data();
-    for (std::size_t i = begin; i < end; ++i) ++mine[from[i].first];
+    for (std::size_t i = size * t / got; i < size * (t + 1) / got; ++i) ++mine[from[i].first];
+  };
+  auto place = [&](std::size_t got) {
+    rowStart.assign(nodes + 1, 0);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < nodes; ++r) {
+      rowStart[r] = at;
+      for (std::size_t k = 0; k < got; ++k) {
+        const std::size_t n = next[k][r];
+        next[k][r] = at;
+        at += n;
+      }
+    }
+    rowStart[nodes] = at;
+  };
+  auto copy = [&](std::size_t t, std::size_t got) {
+    std::size_t* const mine = next[t].data();
+    for (std::size_t i = size * t / got; i < size * (t + 1) / got; ++i)
+      to[mine[from[i].first]++] = from[i];
+  };
+  if (team > 1) {
+    onTeam(static_cast<int>(team), [&](std::size_t t, std::size_t got) {
+      count(t, got);
 #pragma omp barrier
 #pragma omp single
-    {
-      rowStart.assign(nodes + 1, 0);
-      std::size_t at = 0;
-      for (std::size_t r = 0; r < nodes; ++r) {
-        rowStart[r] = at;
-        for (std::size_t k = 0; k < got; ++k) {
-          const std::size_t count = next[k][r];
-          next[k][r] = at;
-          at += count;
-        }
-      }
-      rowStart[nodes] = at;
-    }  // the single's closing barrier: every thread sees its starting places
-    for (std::size_t i = begin; i < end; ++i) to[mine[from[i].first]++] = from[i];
+      place(got);  // its closing barrier: every thread sees its places
+      copy(t, got);
+    });
+    return;
   }
+  count(0, 1);
+  place(1);
+  copy(0, 1);
 }
 
 // Sorts every row (rowStart must be built) by second node on `threadCount` threads; stable:
@@ -67,13 +88,19 @@ void sortRowsBySecond(PairTable& table, int threadCount) {
   PairEntry* const v = table.entries.data();
   const std::size_t* const start = table.rowStart.data();
   const std::size_t rows = table.rowStart.empty() ? 0 : table.rowStart.size() - 1;
-#pragma omp parallel for num_threads(std::max(threadCount, 1)) \
-    schedule(dynamic, 1024) default(none) firstprivate(v, start, rows)
-  for (std::size_t r = 0; r < rows; ++r) {
+  auto sortRow = [v, start](std::size_t r) {
     auto secondLess = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
     if (!std::is_sorted(v + start[r], v + start[r + 1], secondLess))
       std::stable_sort(v + start[r], v + start[r + 1], secondLess);
+  };
+  if (threadCount > 1) {
+    onTeam(threadCount, [&](std::size_t, std::size_t) {
+#pragma omp for schedule(dynamic, 1024)
+      for (std::size_t r = 0; r < rows; ++r) sortRow(r);
+    });
+    return;
   }
+  for (std::size_t r = 0; r < rows; ++r) sortRow(r);
 }
 
 // Of each run of entries with equal keys (in key order), keeps the last arrival only.
@@ -201,12 +228,17 @@ void sortPairsByRank(PairTable& table, const VecInt& rank, int threadCount) {
     PairEntry* const v = table.entries.data();
     const std::size_t size = table.entries.size();
     const int* const number = to.data();
-#pragma omp parallel for num_threads(std::max(threadCount, 1)) schedule(static) default(none) \
-    firstprivate(v, size, number)
-    for (std::size_t i = 0; i < size; ++i) {
-      v[i].first = number[v[i].first];
-      v[i].second = number[v[i].second];
-    }
+    // Run t of `team` runs of the entries.
+    auto renumberRun = [v, size, number](std::size_t t, std::size_t team) {
+      for (std::size_t i = size * t / team; i < size * (t + 1) / team; ++i) {
+        v[i].first = number[v[i].first];
+        v[i].second = number[v[i].second];
+      }
+    };
+    if (threadCount > 1)
+      onTeam(threadCount, renumberRun);
+    else
+      renumberRun(0, 1);
   };
   renumber(rank);
   finalizePairs(table, static_cast<int>(n), threadCount);

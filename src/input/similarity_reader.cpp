@@ -1,7 +1,6 @@
 #include "input/similarity_reader.h"
 
 #include <fcntl.h>
-#include <omp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,7 +280,7 @@ int readSimilarity(const std::string& file, const std::string& species1,
       PieceOutput to;
       if (scores)
         to = PieceOutput{scores->entries.data() + firstEntry[at.index], records[at.index]};
-      IdTable& fresh = freshTables[static_cast<std::size_t>(omp_get_thread_num())];
+      IdTable& fresh = freshTables[at.thread];
       parsePiece(at, c, to, fresh, parsed[at.index - first]);
     });
     // In file order: the first stop of the file is the one reported, whatever later pieces hold.
