@@ -21,6 +21,43 @@ using CandidateTable = std::array<Candidate, kSlotsPerBranch>;
 bool hasRows(const PairTable& table, int node) {
   return static_cast<std::size_t>(node) + 1 < table.rowStart.size();
 }
+
+// Scores every node of `other` against the row [row, rowLast) of a center (0.0 where the row
+// has no entry), appending one line "center o score" per node to `out`.
+CandidateTable scan_with_lines(const VecInt& other, const PairEntry* row, const PairEntry* rowLast,
+                               const std::string& linePrefix, const VecStr& idList,
+                               std::string& out) {
+  CandidateTable candidates;
+  for (std::size_t j = 0; j < other.size(); ++j) {
+    const int o = other[j];
+    // The row's partners and the species' nodes both ascend: walk them in step.
+    while (row != rowLast && row->second < o) ++row;
+    const double score = (row != rowLast && row->second == o) ? row->value : 0.0;
+    out += linePrefix;
+    out += idList[static_cast<std::size_t>(o)];
+    out += ' ';
+    if (score == 0.0 && !std::signbit(score))
+      out += '0';  // most pairs: no formatting needed
+    else
+      appendReal(out, score);
+    out += '\n';
+    insert_ranked(candidates, Candidate{score, static_cast<int>(j)});
+  }
+  return candidates;
+}
+
+// The same table from the row's partners of this species only, in the order scan_with_lines
+// meets them: a node without a stored score scores 0.0, which never enters the table.
+CandidateTable scan_stored(const VecInt& other, const PairEntry* row, const PairEntry* rowLast,
+                           const VecInt& position) {
+  CandidateTable candidates;
+  for (; row != rowLast; ++row) {
+    const std::size_t j = static_cast<std::size_t>(position[static_cast<std::size_t>(row->second)]);
+    if (j < other.size() && other[j] == row->second)
+      insert_ranked(candidates, Candidate{row->value, static_cast<int>(j)});
+  }
+  return candidates;
+}
 }  // namespace
 
 void insert_reverse_candidate(ReverseCandidateList& list, int center, double score) {
@@ -80,33 +117,9 @@ Star build_star_re(int center, int centerSp, const VecStr& spList,
       row = rowBegin(table, center);
       rowLast = rowEnd(table, center);
     }
-    CandidateTable candidates;
-    if (out) {
-      for (std::size_t j = 0; j < other.size(); ++j) {
-        const int o = other[j];
-        // The row's partners and the species' nodes both ascend: walk them in step.
-        while (row != rowLast && row->second < o) ++row;
-        const double score = (row != rowLast && row->second == o) ? row->value : 0.0;
-        *out += linePrefix;
-        *out += idList[static_cast<std::size_t>(o)];
-        *out += ' ';
-        if (score == 0.0 && !std::signbit(score))
-          *out += '0';  // most pairs: no formatting needed
-        else
-          appendReal(*out, score);
-        *out += '\n';
-        insert_ranked(candidates, Candidate{score, static_cast<int>(j)});
-      }
-    } else {
-      // Only the row's partners of this species, in the order the walk above meets them: a
-      // node without a stored score scores 0.0, which never enters the table.
-      for (; row != rowLast; ++row) {
-        const std::size_t j =
-            static_cast<std::size_t>(position[static_cast<std::size_t>(row->second)]);
-        if (j < other.size() && other[j] == row->second)
-          insert_ranked(candidates, Candidate{row->value, static_cast<int>(j)});
-      }
-    }
+    const CandidateTable candidates =
+        out ? scan_with_lines(other, row, rowLast, linePrefix, idList, *out)
+            : scan_stored(other, row, rowLast, position);
     bestSum += candidates[0].score;
     for (int p = 0; p < kSlotsPerBranch; ++p) {
       const Candidate& cand = candidates[static_cast<std::size_t>(p)];
