@@ -58,9 +58,9 @@ struct PieceOutput {
 struct Columns {
   const std::string* species[3];  // [1] and [2]: the species of the first and second column
   bool sameSpecies;               // a file of one species with itself
-  const NodeRegistry* nodes;      //
-  const std::vector<unsigned char>*
-      fits;  // per load number: bit c set when it may stand in column c
+  const NodeRegistry* nodes;
+  // Per load number: bit c set when the identifier may stand in column c.
+  const std::vector<unsigned char>* fits;
 };
 
 unsigned char fitsOf(const std::string& species, const Columns& c) {
@@ -226,13 +226,12 @@ std::vector<std::size_t> countRecords(int fd, std::size_t fileSize, std::size_t 
   return records;
 }
 
-int readSimilarity(const std::string& file, const std::string& species1,
-                   const std::string& species2, NodeRegistry& nodes, PairTable* scores,
-                   int threadCount, std::size_t pieceBytes) {
-  // A missing similarity file contributes nothing; anything else at its path must be readable.
+// Opens a similarity file for reading and gives its size; -1 for a missing file, which
+// contributes nothing. Anything else at the path must be a readable regular file.
+int openSimilarity(const std::string& file, std::size_t& fileSize) {
   switch (inputFileAt(file)) {
     case InputFile::missing:
-      return 0;
+      return -1;
     case InputFile::notRegular:
       failInput(file, kNotRegularFile);
     case InputFile::regular:
@@ -240,12 +239,65 @@ int readSimilarity(const std::string& file, const std::string& species1,
   }
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failInput(file, kUnreadableFile);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    failInput(file, kUnreadableFile);
+  }
+  fileSize = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+
+// Where each readable piece's records go in the table, which is sized for all of them;
+// `records` holds the pieces' record counts (fewer pieces than the file's when one cannot be
+// read).
+void placeRecords(int fd, std::size_t fileSize, std::size_t pieceBytes, int threadCount,
+                  PairTable& scores, std::vector<std::size_t>& firstEntry,
+                  std::vector<std::size_t>& records) {
+  records = countRecords(fd, fileSize, pieceBytes, threadCount);
+  std::size_t total = scores.entries.size();
+  for (const std::size_t r : records) {
+    firstEntry.push_back(total);
+    total += r;
+  }
+  reserveEntries(scores.entries, total);
+  scores.entries.resize(total);
+}
+
+// Takes the parsed pieces of a round in file order (the first stop of the file is the one
+// reported, whatever later pieces hold): registers their new identifiers, puts the load numbers
+// of those in their entries (the round's first piece's entries start at scores->entries[
+// firstEntry[0]], when there are scores), and adds the lines and records read.
+void takeRound(const std::string& file, const Columns& c, const std::size_t* firstEntry,
+               std::vector<ParsedPiece>& parsed, NodeRegistry& nodes,
+               std::vector<unsigned char>& fits, PairTable* scores, std::size_t& lines,
+               int& count) {
+  for (std::size_t k = 0; k < parsed.size(); ++k) {
+    ParsedPiece& piece = parsed[k];
+    const VecInt number = registerFresh(file, c, lines, nodes, fits, piece);
+    if (piece.readFailed) failInput(file, kUnreadableFile);
+    lines += piece.lines;
+    count += static_cast<int>(piece.records);
+    if (scores && !number.empty()) {
+      PairEntry* e = scores->entries.data() + firstEntry[k];
+      for (PairEntry* end = e + piece.records; e != end; ++e) {
+        if (e->first < 0) e->first = number[static_cast<std::size_t>(~e->first)];
+        if (e->second < 0) e->second = number[static_cast<std::size_t>(~e->second)];
+      }
+    }
+    piece = ParsedPiece{};
+  }
+}
+
+int readSimilarity(const std::string& file, const std::string& species1,
+                   const std::string& species2, NodeRegistry& nodes, PairTable* scores,
+                   int threadCount, std::size_t pieceBytes) {
+  std::size_t fileSize = 0;
+  const int fd = openSimilarity(file, fileSize);
+  if (fd < 0) return 0;
   // Closed however the reading ends (a stop handler may unwind past it).
   const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
                                                                 [](const int* f) { ::close(*f); });
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) failInput(file, kUnreadableFile);
-  const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
   pieceBytes = std::max<std::size_t>(pieceBytes, 1);
   threadCount = std::max(threadCount, 1);
 
@@ -254,19 +306,9 @@ int readSimilarity(const std::string& file, const std::string& species1,
   for (std::size_t n = 0; n < fits.size(); ++n) fits[n] = fitsOf(nodes.id2sp[n], c);
 
   // With scores, every piece's records get their places in the table before the parse.
-  std::size_t pieces = pieceCount(fileSize, pieceBytes);
-  std::vector<std::size_t> firstEntry;
-  std::vector<std::size_t> records;
-  if (scores) {
-    records = countRecords(fd, fileSize, pieceBytes, threadCount);
-    std::size_t total = scores->entries.size();
-    for (const std::size_t r : records) {
-      firstEntry.push_back(total);
-      total += r;
-    }
-    reserveEntries(scores->entries, total);
-    scores->entries.resize(total);
-  }
+  const std::size_t pieces = pieceCount(fileSize, pieceBytes);
+  std::vector<std::size_t> firstEntry, records;
+  if (scores) placeRecords(fd, fileSize, pieceBytes, threadCount, *scores, firstEntry, records);
   const std::size_t readable = scores ? records.size() : pieces;
 
   std::vector<IdTable> freshTables(static_cast<std::size_t>(threadCount));  // one per thread
@@ -280,25 +322,10 @@ int readSimilarity(const std::string& file, const std::string& species1,
       PieceOutput to;
       if (scores)
         to = PieceOutput{scores->entries.data() + firstEntry[at.index], records[at.index]};
-      IdTable& fresh = freshTables[at.thread];
-      parsePiece(at, c, to, fresh, parsed[at.index - first]);
+      parsePiece(at, c, to, freshTables[at.thread], parsed[at.index - first]);
     });
-    // In file order: the first stop of the file is the one reported, whatever later pieces hold.
-    for (std::size_t k = 0; k < parsed.size(); ++k) {
-      ParsedPiece& piece = parsed[k];
-      const VecInt number = registerFresh(file, c, lines, nodes, fits, piece);
-      if (piece.readFailed) failInput(file, kUnreadableFile);
-      lines += piece.lines;
-      count += static_cast<int>(piece.records);
-      if (scores && !number.empty()) {
-        PairEntry* e = scores->entries.data() + firstEntry[first + k];
-        for (PairEntry* end = e + piece.records; e != end; ++e) {
-          if (e->first < 0) e->first = number[static_cast<std::size_t>(~e->first)];
-          if (e->second < 0) e->second = number[static_cast<std::size_t>(~e->second)];
-        }
-      }
-      piece = ParsedPiece{};
-    }
+    takeRound(file, c, scores ? firstEntry.data() + first : nullptr, parsed, nodes, fits, scores,
+              lines, count);
   }
   if (readable < pieces) failInput(file, kUnreadableFile);
   return count;
