@@ -5,12 +5,16 @@
 // every kernel's iterate equals the reference byte for byte.
 //
 //   kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] [--alpha A] [--threads T]
-//                        [--no-reference-pair]
+//                        [--no-reference-pair] [--no-reference] [--fastest-only] [--two-pairs]
 //
 // --task picks the work-list position (default: the largest task); --warmup steps fill the
 // iterate in before timing (default 2); --threads is the largest team tried (default 2);
 // --no-reference-pair skips running two reference copies at once (each needs 16 bytes per
-// node pair).
+// node pair); --no-reference skips the reference altogether (the kernels are then compared
+// with the first one timed); --fastest-only times only the widest kernel; --two-pairs then
+// runs two copies of the widest kernel at once, one thread each, as two tasks of one batch
+// do, against one copy on as many threads (the question whether a batch should run its large
+// pairs one after the other with every thread instead).
 #include <omp.h>
 
 #include <chrono>
@@ -18,7 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +46,14 @@
 namespace {
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of the whole process: on a machine shared with other jobs, the work done
+// shows here while the wall time also counts the waits for a core.
+double cpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The reference: X and BX column-major N2 x N1. B * X scatters each column of X through the
@@ -92,9 +107,13 @@ void panelSteps(DenseStep& step, int steps, int threads) {
 }
 
 // `madds`: the multiply-adds of one step of everything timed (two copies do twice the work).
-void report(const char* what, int threads, int steps, double seconds, double madds) {
-  std::fprintf(stderr, "BENCH %-26s threads %d  %8.3f s/iteration  %6.2f G multiply-adds/s/core\n",
-               what, threads, seconds / steps, madds * steps / seconds / 1e9 / threads);
+// `cpu`: the processor time of the timed steps.
+void report(const char* what, int threads, int steps, double seconds, double cpu, double madds) {
+  std::fprintf(stderr,
+               "BENCH %-26s threads %d  %8.3f s/iteration  %6.2f G multiply-adds/s/core  "
+               "cpu %8.3f s/iteration  %6.2f G multiply-adds per cpu-second\n",
+               what, threads, seconds / steps, madds * steps / seconds / 1e9 / threads, cpu / steps,
+               madds * steps / cpu / 1e9);
 }
 }  // namespace
 
@@ -102,12 +121,13 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] "
-                 "[--alpha A] [--threads T] [--no-reference-pair]\n");
+                 "[--alpha A] [--threads T] [--no-reference-pair] [--no-reference] "
+                 "[--fastest-only] [--two-pairs]\n");
     return 1;
   }
   int taskNo = -1, steps = 3, warmup = 2, maxThreads = 2;
   double alpha = 0.9;
-  bool referencePair = true;
+  bool referencePair = true, withReference = true, fastestOnly = false, twoPairs = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() { return i + 1 < argc ? argv[++i] : "0"; };
@@ -123,6 +143,12 @@ int main(int argc, char** argv) {
       maxThreads = std::atoi(next());
     else if (a == "--no-reference-pair")
       referencePair = false;
+    else if (a == "--no-reference")
+      withReference = false;
+    else if (a == "--fastest-only")
+      fastestOnly = true;
+    else if (a == "--two-pairs")
+      twoPairs = true;
   }
 
   StageClock clock = startStage();
@@ -181,15 +207,29 @@ int main(int argc, char** argv) {
   }
   endStage("matrices+warmup", clock);
 
-  // The reference on one thread, then two copies at once (two tasks of a batch).
-  BigBuffer reference(cells * sizeof(double)), referenceBX(cells * sizeof(double));
-  std::memcpy(reference.as<double>(), start.as<double>(), cells * sizeof(double));
-  double t0 = now();
-  for (int s = 0; s < steps; ++s)
-    referenceStep(reference.as<double>(), referenceBX.as<double>(), B, At, H, alpha);
-  report("reference (old) kernel", 1, steps, now() - t0, madds);
-  referenceBX.release();
-  if (referencePair && maxThreads >= 2) {
+  // The reference on one thread, then two copies at once (two tasks of a batch). Without it,
+  // the first kernel's result is what the others must equal (kept as a hash: the buffers of
+  // two copies at once leave no room for another iterate).
+  BigBuffer reference;
+  std::size_t expectedHash = 0;
+  bool haveExpected = false;
+  const auto hashOf = [cells](const BigBuffer& b) {
+    return std::hash<std::string_view>()(std::string_view(b.as<char>(), cells * sizeof(double)));
+  };
+  double t0 = now(), c0 = cpuNow();
+  if (withReference) {
+    reference = BigBuffer(cells * sizeof(double));
+    BigBuffer referenceBX(cells * sizeof(double));
+    std::memcpy(reference.as<double>(), start.as<double>(), cells * sizeof(double));
+    t0 = now();
+    c0 = cpuNow();
+    for (int s = 0; s < steps; ++s)
+      referenceStep(reference.as<double>(), referenceBX.as<double>(), B, At, H, alpha);
+    report("reference (old) kernel", 1, steps, now() - t0, cpuNow() - c0, madds);
+    expectedHash = hashOf(reference);
+    haveExpected = true;
+  }
+  if (withReference && referencePair && maxThreads >= 2) {
     std::vector<BigBuffer> X(2), BX(2);
     for (int c = 0; c < 2; ++c) {
       X[c] = BigBuffer(cells * sizeof(double));
@@ -197,6 +237,7 @@ int main(int argc, char** argv) {
       std::memcpy(X[c].as<double>(), start.as<double>(), cells * sizeof(double));
     }
     t0 = now();
+    c0 = cpuNow();
     std::thread other([&] {
       for (int s = 0; s < steps; ++s)
         referenceStep(X[1].as<double>(), BX[1].as<double>(), B, At, H, alpha);
@@ -204,11 +245,12 @@ int main(int argc, char** argv) {
     for (int s = 0; s < steps; ++s)
       referenceStep(X[0].as<double>(), BX[0].as<double>(), B, At, H, alpha);
     other.join();
-    report("reference, two copies", 2, steps, now() - t0, 2 * madds);
+    report("reference, two copies", 2, steps, now() - t0, cpuNow() - c0, 2 * madds);
   }
 
   for (DenseKernel kernel : {DenseKernel::portable, DenseKernel::avx2, DenseKernel::avx512}) {
     if (!denseKernelRuns(kernel)) continue;
+    if (fastestOnly && kernel != fastestDenseKernel()) continue;
     for (int threads = 1; threads <= maxThreads; ++threads) {
       DenseStep step;
       planDenseStep(A, B, H, alpha, kernel, step);
@@ -216,17 +258,56 @@ int main(int argc, char** argv) {
       // First touches of fresh pages are not the kernel's work.
       std::memset(step.BX.as<double>(), 0, step.BX.bytes());
       t0 = now();
+      c0 = cpuNow();
       panelSteps(step, steps, threads);
-      const double seconds = now() - t0;
+      const double seconds = now() - t0, cpu = cpuNow() - c0;
       BigBuffer result;
       exportIterate(step, result);
-      const bool same =
-          std::memcmp(result.as<double>(), reference.as<double>(), cells * sizeof(double)) == 0;
+      const std::size_t hash = hashOf(result);
+      if (!haveExpected) {
+        expectedHash = hash;
+        haveExpected = true;
+      }
+      const bool same = withReference ? std::memcmp(result.as<double>(), reference.as<double>(),
+                                                    cells * sizeof(double)) == 0
+                                      : hash == expectedHash;
       const std::string name = std::string("panel kernel ") + denseKernelName(kernel) +
                                (same ? " (equal)" : " (DIFFERS)");
-      report(name.c_str(), threads, steps, seconds, madds);
+      report(name.c_str(), threads, steps, seconds, cpu, madds);
     }
   }
   endStage("all kernels", clock);
+
+  if (twoPairs && maxThreads >= 2) {
+    // Two copies of the widest kernel at once, one thread each, as two large tasks of one batch
+    // run; against the same work as one copy after the other on `maxThreads` threads (the
+    // figure of the widest kernel above).
+    reference.release();
+    const DenseKernel kernel = fastestDenseKernel();
+    std::vector<DenseStep> copies(2);
+    for (DenseStep& step : copies) {
+      planDenseStep(A, B, H, alpha, kernel, step);
+      loadIterate(start.as<double>(), step);
+      std::memset(step.BX.as<double>(), 0, step.BX.bytes());
+    }
+    start.release();
+    t0 = now();
+    c0 = cpuNow();
+    std::thread other([&] { panelSteps(copies[1], steps, 1); });
+    panelSteps(copies[0], steps, 1);
+    other.join();
+    const double seconds = now() - t0, cpu = cpuNow() - c0;
+    bool same = true;
+    for (DenseStep& step : copies) {
+      BigBuffer result;
+      exportIterate(step, result);
+      same = same && hashOf(result) == expectedHash;
+    }
+    report(same ? "two pairs at once (equal)" : "two pairs at once (DIFFERS)", 2, steps, seconds,
+           cpu, 2 * madds);
+    std::fprintf(stderr, "BENCH two pairs at once: %.3f s per iteration of each pair\n",
+                 seconds / steps);
+    endStage("two pairs", clock);
+  }
   return 0;
 }
