@@ -1,6 +1,7 @@
 #include "matchscore/dense_step.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -157,9 +158,10 @@ const char* denseKernelName(DenseKernel kernel) {
   return "portable";
 }
 
-std::size_t denseBufferBytes(std::size_t N1, std::size_t N2) {
-  const std::size_t C8 = roundUp8(N1), R8 = roundUp8(N2);
-  return 2 * C8 * R8 * sizeof(double);
+std::size_t denseBufferBytes(std::size_t N1, std::size_t N2) { return 2 * densePanelBytes(N1, N2); }
+
+std::size_t densePanelBytes(std::size_t N1, std::size_t N2) {
+  return roundUp8(N1) * roundUp8(N2) * sizeof(double);
 }
 
 void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
@@ -223,8 +225,19 @@ void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
     step.hStart[q + 1] = step.hKey.size();
   }
 
-  step.X = BigBuffer(L.xPanels * L.xPanelStride * sizeof(double));
-  step.BX = BigBuffer(L.bxPanels * L.bxPanelStride * sizeof(double));
+  // A buffer kept from an earlier step is already backed by memory: clearing it costs a
+  // fraction of a first touch of new pages.
+  const std::size_t bytes = densePanelBytes(N1, N2);
+  if (step.X.bytes() >= bytes) {
+    std::memset(step.X.as<char>(), 0, bytes);
+  } else {
+    step.X.release();
+    step.X = BigBuffer(bytes);
+  }
+  if (step.BX.bytes() < bytes) {
+    step.BX.release();
+    step.BX = BigBuffer(bytes);
+  }
   L.b = viewOf(step.bTerms, R8);
   L.a = viewOf(step.aTerms, C8);
   L.bWeight = step.bWeight.data();
@@ -290,6 +303,5 @@ void exportIterate(DenseStep& step, BigBuffer& out) {
       to[j] = column[static_cast<std::size_t>(step.rowSlot[j]) * 8];
   }
   out = std::move(step.BX);
-  step.X.release();
   step.layout.X = step.layout.BX = nullptr;
 }

@@ -59,11 +59,15 @@ struct DenseStep {
 
 // Bytes of the two panel buffers of an N2 x N1 iterate (what planDenseStep maps).
 std::size_t denseBufferBytes(std::size_t N1, std::size_t N2);
+// Bytes of one of them.
+std::size_t densePanelBytes(std::size_t N1, std::size_t N2);
 
 // Prepares `step` for the networks A (N1 x N1) and B (N2 x N2), column-normalized (every
 // entry of a column holds the same value), and the prior H (N2 x N1), the sparse matrices of
-// the task, and maps both panel buffers, zeroed. Throws std::bad_alloc when the buffers cannot
-// be mapped.
+// the task. The panel buffers already in step.X and step.BX serve when they hold at least
+// densePanelBytes(N1, N2), whatever they hold (the part of X in use is zeroed, BX is written
+// before it is read); a buffer too small is replaced by a new one, mapped zeroed. Throws
+// std::bad_alloc when a buffer cannot be mapped.
 void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
                    const arma::SpMat<double>& H, double alpha, DenseKernel kernel, DenseStep& step);
 
@@ -83,5 +87,6 @@ void runPhaseOne(const DenseStep& step, std::size_t panel);
 unsigned long long runPhaseTwo(const DenseStep& step, std::size_t panel, bool lastStep);
 
 // After a last step: writes the iterate column-major (entry (r, c) at c * N2 + r) into the B * X
-// buffer, moves that buffer to `out` and releases everything else of the step.
+// buffer and moves that buffer to `out`. The Y panel buffer stays in step.X, free for another
+// step to reuse (it goes with the step otherwise).
 void exportIterate(DenseStep& step, BigBuffer& out);

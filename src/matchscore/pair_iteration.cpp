@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
@@ -82,7 +83,8 @@ struct PairWorkspace {
   std::vector<matrix> h0List;
   ScoreVector R;
   VecBool finalVecMembership;
-  PairDigest prior;  // of h0List, for the pair store
+  PairDigest prior;            // of h0List, for the pair store
+  std::uint64_t reserved = 0;  // the running task's share of the budget
 };
 
 // What the tasks of the region share. The inputs are read-only; the board and the score
@@ -192,6 +194,9 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   DenseStep step;
   bool dense = false;
   auto goDense = [&] {
+    const std::size_t bytes = densePanelBytes(N1, N2);
+    ws.reserved += region.board.takeSpare(bytes, step.X);
+    ws.reserved += region.board.takeSpare(bytes, step.BX);
     planDenseStep(ws.A, ws.B, ws.H, settings.alpha, settings.kernel, step);
     loadIterate(ws.X, step);
     ws.X.reset();
@@ -204,11 +209,11 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
       std::max(1.0, static_cast<double>(ws.B.n_nonzero) / std::max<std::size_t>(N2, 1));
   writeOut(kTensorProduct);
   for (int k = 1; k <= settings.K; ++k) {
-    const std::clock_t stepStart = std::clock();
-    writeOut(kIteration + std::to_string(k) + "\n");
     // The step multiplies every non-zero of X by about deg(B) * deg(A) neighbour pairs, so
     // the product can be far denser than X: switch when the product may pass the share, or
     // the sparse step would itself hold a nearly full matrix in its sparse form.
+    const std::clock_t stepStart = std::clock();
+    writeOut(kIteration + std::to_string(k) + "\n");
     if (!dense && settings.form == IterateForm::switchToDense &&
         static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom)
       goDense();
@@ -229,8 +234,14 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.R.cols = N1;
   if (dense) {
     exportIterate(step, ws.R.storage);
+    ws.reserved -= region.board.keepSpare(std::move(step.X));
   } else {
-    ws.R.storage = BigBuffer(N1 * N2 * sizeof(double));
+    const std::size_t bytes = N1 * N2 * sizeof(double);
+    ws.reserved += region.board.takeSpare(bytes, ws.R.storage);
+    if (ws.R.storage.bytes() >= bytes)
+      std::memset(ws.R.values(), 0, bytes);
+    else
+      ws.R.storage = BigBuffer(bytes);
     double* M = ws.R.values();
     for (arma::uword c = 0; c < ws.X.n_cols; ++c)
       for (arma::uword p = ws.X.col_ptrs[c]; p < ws.X.col_ptrs[c + 1]; ++p)
@@ -357,7 +368,9 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
   if (region.buildsTable && !scoresWillFit(region, t, ws.R.size)) return false;
   threadMarker(tid, 208);
   TaskScores& scores = region.scores[static_cast<std::size_t>(t)];
-  readMatchScores(ws.R, ws.finalVecMembership, scores);
+  BigBuffer spare;
+  readMatchScores(ws.R, ws.finalVecMembership, scores, &spare);
+  ws.reserved -= region.board.keepSpare(std::move(spare));
   storeScores(region, t, ws.prior, scores);
   region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
   std::size_t total = 0;
@@ -377,6 +390,7 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
 void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   const worklist& task = region.workList[static_cast<std::size_t>(t)];
   const std::uint64_t memory = region.taskMemory[static_cast<std::size_t>(t)];
+  ws.reserved = memory;
   if (!region.board.reserve(memory)) {
     // With nothing else running, only the scores gathered so far stand in the way.
     if (!region.board.stopped())
@@ -411,7 +425,7 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.B.reset();
   ws.H.reset();
   ws.X.reset();
-  region.board.release(memory);
+  region.board.release(ws.reserved);
 }
 
 // The line that names the first species pair whose prior sums to 0, and why.
@@ -651,6 +665,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
       if (stop) break;
     }
   }
+  region.board.dropSpares();  // the table the scores merge into takes their place
   if (region.board.stopped()) failRun(region.board.stopMessage());
   if (region.priorFailed) failRun(emptyPriorMessage(region) + kDivisionByZero);
   if (collector.joinable()) collector.join();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -129,7 +130,8 @@ std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1) {
   return count * (sizeof(std::uint32_t) + sizeof(double)) + (N1 + 1) * sizeof(std::size_t);
 }
 
-void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out) {
+void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out,
+                     BigBuffer* spare) {
   const std::size_t N1 = R.cols, N2 = R.rows;
   out.count = R.size;
   out.colStart.assign(N1 + 1, 0);
@@ -147,8 +149,14 @@ void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& ou
     }
     out.colStart[c + 1] = kept;
   }
-  R.storage.shrink(kept * sizeof(double));
-  out.values = std::move(R.storage);
+  if (spare && kept * sizeof(double) * 4 <= R.storage.bytes()) {
+    out.values = BigBuffer(kept * sizeof(double));
+    if (kept > 0) std::memcpy(out.values.as<double>(), values, kept * sizeof(double));
+    *spare = std::move(R.storage);
+  } else {
+    R.storage.shrink(kept * sizeof(double));
+    out.values = std::move(R.storage);
+  }
   R.rows = R.cols = R.size = 0;
   finalVecMembership = VecBool();
 }

@@ -62,8 +62,11 @@ void getSubscripts(int key, int N1, int N2, int& c, int& r);
 
 // Moves every present entry of R, in key order, into the task's scores `out` (rows r and
 // values, grouped by column c); R is empty afterwards. The values are packed into R's own
-// storage, so the move takes no memory beyond the row indices.
-void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out);
+// storage, so the move takes no memory beyond the row indices. With `spare` given and the
+// values filling at most a quarter of R's storage (as under --maxveclen), they are copied to
+// a buffer of their own instead and the whole storage goes to `spare`, for reuse.
+void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out,
+                     BigBuffer* spare = nullptr);
 
 // Builds the finalized matchScores (key order, rows for nodes 0 .. nodeCount - 1) from the
 // scores of every task (tasks[t] for workList[t]), keyed (idxList1[c], idxList2[r]); a key

@@ -68,9 +68,14 @@ unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phas
 bool TaskBoard::reserve(std::uint64_t bytes) {
   std::unique_lock<std::mutex> hold(lock_);
   while (!stopped_) {
-    if (reserved_ + scores_ + bytes <= budget_) {
+    if (reserved_ + scores_ + spare_ + bytes <= budget_) {
       reserved_ += bytes;
       return true;
+    }
+    if (!spares_.empty()) {
+      spares_.clear();
+      spare_ = 0;
+      continue;
     }
     // Only running tasks give memory back; with none, waiting would never end.
     if (reserved_ == 0) return false;
@@ -82,6 +87,38 @@ bool TaskBoard::reserve(std::uint64_t bytes) {
 void TaskBoard::release(std::uint64_t bytes) {
   std::lock_guard<std::mutex> hold(lock_);
   reserved_ -= bytes;
+  changed_.notify_all();
+}
+
+std::uint64_t TaskBoard::takeSpare(std::size_t bytes, BigBuffer& out) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::size_t best = spares_.size();
+  for (std::size_t k = 0; k < spares_.size(); ++k)
+    if (spares_[k].bytes() >= bytes &&
+        (best == spares_.size() || spares_[k].bytes() < spares_[best].bytes()))
+      best = k;
+  if (best == spares_.size()) return 0;
+  out = std::move(spares_[best]);
+  spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(best));
+  spare_ -= out.bytes();
+  reserved_ += out.bytes() - bytes;
+  return out.bytes() - bytes;
+}
+
+std::uint64_t TaskBoard::keepSpare(BigBuffer&& buffer) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const std::uint64_t bytes = buffer.bytes();
+  if (bytes == 0) return 0;
+  reserved_ -= bytes;
+  spare_ += bytes;
+  spares_.push_back(std::move(buffer));
+  return bytes;
+}
+
+void TaskBoard::dropSpares() {
+  std::lock_guard<std::mutex> hold(lock_);
+  spares_.clear();
+  spare_ = 0;
   changed_.notify_all();
 }
 

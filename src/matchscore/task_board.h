@@ -1,6 +1,7 @@
 // What the threads of the per-pair region share besides the match scores: the panels of every
 // running dense step, open to any thread that has nothing else to do, the memory budget that
-// tasks reserve their buffers from, and the request to stop the region.
+// tasks reserve their buffers from, the dense buffers of finished steps kept for the next ones,
+// and the request to stop the region.
 //
 // A thread with no task in a batch, done with its task or waiting for memory takes panels of
 // other tasks' steps, so a batch with fewer running tasks than threads still keeps every
@@ -38,6 +39,20 @@ class TaskBoard {
   void chargeScores(std::uint64_t bytes);
   void releaseScores(std::uint64_t bytes);
   std::uint64_t budget() const { return budget_; }
+
+  // Panel buffers of finished steps, kept for later steps of the same or a smaller size: the
+  // first touch of new pages costs several times the writes of a whole step, on some virtual
+  // machines tens of times. Kept buffers count against the budget until taken again; a
+  // reservation that does not fit frees them first.
+  //
+  // Moves the smallest kept buffer of at least `bytes` into `out` (left as it is when none is
+  // kept) and returns what it holds beyond `bytes`: the taker's reservation, which counted
+  // `bytes` for it, grows by that much.
+  std::uint64_t takeSpare(std::size_t bytes, BigBuffer& out);
+  // Keeps `buffer`, part of the caller's reservation, which shrinks by its size (returned).
+  std::uint64_t keepSpare(BigBuffer&& buffer);
+  // Frees every kept buffer.
+  void dropSpares();
   // Bytes of gathered scores and of reservations (a snapshot).
   std::uint64_t scoreBytes();
   std::uint64_t reservedBytes();
@@ -71,7 +86,8 @@ class TaskBoard {
   std::condition_variable changed_;
   std::vector<Slot> slots_;
   std::uint64_t budget_;
-  std::uint64_t reserved_ = 0, scores_ = 0;
+  std::uint64_t reserved_ = 0, scores_ = 0, spare_ = 0;
+  std::vector<BigBuffer> spares_;
   int finished_ = 0;
   bool stopped_ = false;
   std::string message_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -135,6 +136,45 @@ TEST(DenseStep, EveryKernelGivesThePlainSumsByteForByte) {
       ASSERT_EQ(X.size(), plain.size());
       EXPECT_EQ(std::memcmp(X.data(), plain.data(), X.size() * sizeof(double)), 0);
     }
+  }
+}
+
+TEST(DenseStep, BuffersOfAnEarlierStepServeWhateverTheyHold) {
+  // A step of a larger pair leaves its buffers full of its own values; planted NaNs would show
+  // wherever the next step read a cell it had not written first.
+  const Pair large = randomPair(70, 129, 5), small = randomPair(33, 40, 6);
+  for (DenseKernel kernel : runnableKernels()) {
+    SCOPED_TRACE(denseKernelName(kernel));
+    std::vector<unsigned long long> freshNonzero, reusedNonzero;
+    const std::vector<double> fresh = panelSteps(small, 0.9, 3, kernel, freshNonzero);
+
+    DenseStep step;
+    planDenseStep(large.A, large.B, large.H, 0.9, kernel, step);
+    loadIterate(large.H, step);
+    for (std::size_t k = 0; k < phaseOnePanels(step); ++k) runPhaseOne(step, k);
+    for (std::size_t k = 0; k < phaseTwoPanels(step); ++k) runPhaseTwo(step, k, false);
+    double* x = step.X.as<double>();
+    for (std::size_t k = 0; k < step.X.bytes() / sizeof(double); k += 5) x[k] = std::nan("");
+    double* bx = step.BX.as<double>();
+    for (std::size_t k = 0; k < step.BX.bytes() / sizeof(double); k += 3) bx[k] = std::nan("");
+    const void* xBefore = step.X.as<void>();
+    const void* bxBefore = step.BX.as<void>();
+
+    planDenseStep(small.A, small.B, small.H, 0.9, kernel, step);
+    EXPECT_EQ(step.X.as<void>(), xBefore);  // no new mapping
+    EXPECT_EQ(step.BX.as<void>(), bxBefore);
+    loadIterate(small.H, step);
+    for (int s = 0; s < 3; ++s) {
+      for (std::size_t k = 0; k < phaseOnePanels(step); ++k) runPhaseOne(step, k);
+      unsigned long long count = 0;
+      for (std::size_t k = 0; k < phaseTwoPanels(step); ++k) count += runPhaseTwo(step, k, s == 2);
+      reusedNonzero.push_back(count);
+    }
+    BigBuffer M;
+    exportIterate(step, M);
+    EXPECT_EQ(reusedNonzero, freshNonzero);
+    EXPECT_EQ(std::memcmp(M.as<double>(), fresh.data(), fresh.size() * sizeof(double)), 0);
+    EXPECT_EQ(step.X.as<void>(), xBefore);  // kept for the next step
   }
 }
 
