@@ -82,7 +82,7 @@ struct PairWorkspace {
   VecInt pos1, pos2;
   std::vector<matrix> h0List;
   ScoreVector R;
-  VecBool finalVecMembership;
+  KeyFlags finalVecMembership;
   PairDigest prior;            // of h0List, for the pair store
   std::uint64_t reserved = 0;  // the running task's share of the budget
 };
@@ -419,7 +419,7 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
                       pairName(region, task) + "\n");
   }
   ws.R = ScoreVector();
-  ws.finalVecMembership = VecBool();
+  ws.finalVecMembership = KeyFlags();
   ws.A.reset();
   ws.At.reset();
   ws.B.reset();

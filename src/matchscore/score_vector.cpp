@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,70 +19,66 @@ constexpr const char* kSizeAfter = "size after: ";
 
 // Calls f(key, value&) for every present key, in ascending key order.
 template <typename F>
-void forEachPresent(ScoreVector& R, const VecBool& flags, F f) {
+void forEachPresent(ScoreVector& R, KeyFlags& flags, F f) {
   double* values = R.values();
-  const std::size_t n = flags.size();
-  for (std::size_t k = 0; k < n; ++k)
-    if (flags[k]) f(k, values[k]);
+  const std::uint64_t* words = flags.words();
+  for (std::size_t w = 0; w < flags.wordCount(); ++w)
+    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      f(k, values[k]);
+    }
 }
 
-// The value at ascending position `pos` of the present values rounded to single precision.
-// A heap of the smaller side keeps the memory at min(pos + 1, count - pos) floats instead of
-// a copy of every value; the order statistic is the same as that of a full sort.
-float orderStatistic(ScoreVector& R, const VecBool& flags, std::size_t pos) {
-  const std::size_t count = R.size;
-  std::vector<float> heap;
-  if (pos + 1 <= count - pos) {
-    // The pos + 1 smallest values in a max-heap: its top is the value at position pos.
-    const std::size_t keep = pos + 1;
-    heap.reserve(keep);
-    forEachPresent(R, flags, [&](std::size_t, double& v) {
-      const float f = static_cast<float>(v);
-      if (heap.size() < keep) {
-        heap.push_back(f);
-        std::push_heap(heap.begin(), heap.end());
-      } else if (f < heap.front()) {
-        std::pop_heap(heap.begin(), heap.end());
-        heap.back() = f;
-        std::push_heap(heap.begin(), heap.end());
-      }
-    });
-  } else {
-    // The count - pos largest values in a min-heap: its top is the value at position pos.
-    const std::size_t keep = count - pos;
-    heap.reserve(keep);
-    const std::greater<float> gt;
-    forEachPresent(R, flags, [&](std::size_t, double& v) {
-      const float f = static_cast<float>(v);
-      if (heap.size() < keep) {
-        heap.push_back(f);
-        std::push_heap(heap.begin(), heap.end(), gt);
-      } else if (f > heap.front()) {
-        std::pop_heap(heap.begin(), heap.end(), gt);
-        heap.back() = f;
-        std::push_heap(heap.begin(), heap.end(), gt);
-      }
-    });
-  }
-  return heap.front();
+// A present value rounded to single precision, as an integer of the same order: every present
+// value is above 1e-9, and the bit patterns of positive floats (infinity included) sort as the
+// numbers do.
+std::uint32_t orderKey(double v) {
+  const float f = static_cast<float>(v);
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// The value at ascending position `pos` of the present values rounded to single precision,
+// exactly as a full sort would place it: a count of the values by their upper 16 bits finds
+// the group holding position pos, a count by the lower 16 bits within that group the value.
+float orderStatistic(ScoreVector& R, KeyFlags& flags, std::size_t pos) {
+  std::vector<std::size_t> count(std::size_t{1} << 16);
+  forEachPresent(R, flags, [&](std::size_t, double& v) { ++count[orderKey(v) >> 16]; });
+  std::size_t high = 0;
+  while (pos >= count[high]) pos -= count[high++];
+  std::fill(count.begin(), count.end(), 0);
+  forEachPresent(R, flags, [&](std::size_t, double& v) {
+    const std::uint32_t key = orderKey(v);
+    if (key >> 16 == high) ++count[key & 0xffff];
+  });
+  std::size_t low = 0;
+  while (pos >= count[low]) pos -= count[low++];
+  const std::uint32_t bits = static_cast<std::uint32_t>(high << 16 | low);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 }  // namespace
 
-void fillScoreVector(ScoreVector& R, VecBool& finalVecMembership) {
+void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership) {
   const std::size_t n = R.elements();
-  finalVecMembership.assign(n, false);
+  finalVecMembership.assign(n);
   const double* values = R.values();
+  std::uint64_t* words = finalVecMembership.words();
   std::size_t count = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (values[k] > kScoreFloor) {
-      finalVecMembership[k] = true;
-      ++count;
-    }
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    const std::size_t first = w * 64, keys = std::min<std::size_t>(64, n - first);
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < keys; ++j)
+      bits |= static_cast<std::uint64_t>(values[first + j] > kScoreFloor) << j;
+    words[w] = bits;
+    count += static_cast<std::size_t>(__builtin_popcountll(bits));
   }
   R.size = count;
 }
 
-void pruneVecTopK(ScoreVector& R, VecBool& finalVecMembership, int K) {
+void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K) {
   const std::size_t before = R.size;
   if (K < 0 || before <= static_cast<std::size_t>(K)) return;
   const double threshold =
@@ -91,7 +86,7 @@ void pruneVecTopK(ScoreVector& R, VecBool& finalVecMembership, int K) {
   std::size_t after = before;
   forEachPresent(R, finalVecMembership, [&](std::size_t k, double& v) {
     if (v < threshold) {
-      finalVecMembership[k] = false;
+      finalVecMembership.clear(k);
       --after;
     }
   });
@@ -100,7 +95,7 @@ void pruneVecTopK(ScoreVector& R, VecBool& finalVecMembership, int K) {
            kEntriesTo + std::to_string(after) + "\n");
 }
 
-void normalizeR_byL1norm(ScoreVector& R, VecBool& finalVecMembership) {
+void normalizeR_byL1norm(ScoreVector& R, KeyFlags& finalVecMembership) {
   const std::size_t before = R.size;
   double sum = 0.0;
   forEachPresent(R, finalVecMembership, [&](std::size_t, double& v) { sum += std::fabs(v); });
@@ -109,7 +104,7 @@ void normalizeR_byL1norm(ScoreVector& R, VecBool& finalVecMembership) {
     forEachPresent(R, finalVecMembership, [&](std::size_t k, double& v) {
       v /= sum;
       if (std::fabs(v) < kScoreFloor) {
-        finalVecMembership[k] = false;
+        finalVecMembership.clear(k);
         --after;
       }
     });
@@ -130,7 +125,7 @@ std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1) {
   return count * (sizeof(std::uint32_t) + sizeof(double)) + (N1 + 1) * sizeof(std::size_t);
 }
 
-void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& out,
+void readMatchScores(ScoreVector& R, KeyFlags& finalVecMembership, TaskScores& out,
                      BigBuffer* spare) {
   const std::size_t N1 = R.cols, N2 = R.rows;
   out.count = R.size;
@@ -141,14 +136,13 @@ void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& ou
   std::size_t kept = 0;
   // Key N2 * c + r walked column by column (what getSubscripts splits). A kept value moves to
   // a position at or before its own, so packing in place is safe.
-  for (std::size_t c = 0, k = 0; c < N1; ++c) {
-    for (std::size_t r = 0; r < N2; ++r, ++k) {
-      if (!finalVecMembership[k]) continue;
-      rows[kept] = static_cast<std::uint32_t>(r);
-      values[kept++] = values[k];
-    }
-    out.colStart[c + 1] = kept;
-  }
+  std::size_t c = 0;
+  forEachPresent(R, finalVecMembership, [&](std::size_t k, double& v) {
+    for (; k >= (c + 1) * N2; ++c) out.colStart[c + 1] = kept;
+    rows[kept] = static_cast<std::uint32_t>(k - c * N2);
+    values[kept++] = v;
+  });
+  for (; c < N1; ++c) out.colStart[c + 1] = kept;
   if (spare && kept * sizeof(double) * 4 <= R.storage.bytes()) {
     out.values = BigBuffer(kept * sizeof(double));
     if (kept > 0) std::memcpy(out.values.as<double>(), values, kept * sizeof(double));
@@ -158,7 +152,7 @@ void readMatchScores(ScoreVector& R, VecBool& finalVecMembership, TaskScores& ou
     out.values = std::move(R.storage);
   }
   R.rows = R.cols = R.size = 0;
-  finalVecMembership = VecBool();
+  finalVecMembership = KeyFlags();
 }
 
 namespace {

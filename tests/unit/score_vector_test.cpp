@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +18,7 @@ namespace {
 // A score vector over an N2 x N1 matrix holding `values` at keys 0, 1, 2, ...; the other
 // positions hold values of at most 1e-9, which are never present.
 ScoreVector vectorOf(const std::vector<double>& values, std::size_t N2, std::size_t N1,
-                     VecBool& flags) {
+                     KeyFlags& flags) {
   ScoreVector R;
   R.rows = N2;
   R.cols = N1;
@@ -25,7 +29,7 @@ ScoreVector vectorOf(const std::vector<double>& values, std::size_t N2, std::siz
   return R;
 }
 
-std::vector<double> present(const ScoreVector& R, const VecBool& flags) {
+std::vector<double> present(const ScoreVector& R, const KeyFlags& flags) {
   std::vector<double> out;
   for (std::size_t k = 0; k < flags.size(); ++k)
     if (flags[k]) out.push_back(R.values()[k]);
@@ -74,7 +78,7 @@ TEST(ScoreVector, PruneKeepsEntriesFromTheSinglePrecisionThreshold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VecBool flags;
+    KeyFlags flags;
     ScoreVector R = vectorOf(c.values, 3, 4, flags);
     EXPECT_EQ(captureStderr([&] { pruneVecTopK(R, flags, c.K); }), c.message);
     EXPECT_EQ(present(R, flags), c.kept);
@@ -82,8 +86,80 @@ TEST(ScoreVector, PruneKeepsEntriesFromTheSinglePrecisionThreshold) {
   }
 }
 
+TEST(ScoreVector, PassesOverManyWordsEqualThePlainSortAndSums) {
+  // 37 x 29 keys (not a whole number of flag words) with ties, values one single-precision
+  // rounding apart, entries at and below 1e-9 and negative ones.
+  const std::size_t N2 = 37, N1 = 29, n = N2 * N1;
+  std::mt19937 rng(17);
+  std::vector<double> values(n);
+  for (double& v : values) {
+    switch (rng() % 6) {
+      case 0:
+        v = (rng() % 3 == 0 ? -1.0 : 1.0) * 1e-9 * (rng() % 2);
+        break;
+      case 1:
+        v = 0.25 * (1 + rng() % 4);
+        break;
+      case 2:
+        v = 0.3 + 1e-17 * (rng() % 5);
+        break;
+      default:
+        v = std::ldexp(static_cast<double>(rng() % 100000 + 1), -static_cast<int>(rng() % 40));
+    }
+  }
+  values[n - 1] = 0.75;  // the last key of the last, partial word
+  for (int K : {0, 1, 17, 300, 700, -1}) {
+    SCOPED_TRACE(K);
+    // The plain formulation: every value copied to single precision and sorted, then key by key.
+    std::vector<bool> keep(n);
+    std::vector<float> sorted;
+    for (std::size_t k = 0; k < n; ++k) {
+      keep[k] = values[k] > 1e-9;
+      if (keep[k]) sorted.push_back(static_cast<float>(values[k]));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> expected = values;
+    if (K >= 0 && sorted.size() > static_cast<std::size_t>(K)) {
+      const double threshold = sorted[sorted.size() - K - 1];
+      for (std::size_t k = 0; k < n; ++k) keep[k] = keep[k] && values[k] >= threshold;
+    }
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      if (keep[k]) sum += std::fabs(values[k]);
+    std::vector<std::size_t> colStart(N1 + 1, 0);
+    std::vector<std::uint32_t> rows;
+    std::vector<double> kept;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!keep[k] || std::fabs(values[k] / sum) < 1e-9) continue;
+      rows.push_back(static_cast<std::uint32_t>(k % N2));
+      kept.push_back(values[k] / sum);
+      ++colStart[k / N2 + 1];
+    }
+    for (std::size_t c = 0; c < N1; ++c) colStart[c + 1] += colStart[c];
+
+    KeyFlags flags;
+    ScoreVector R = vectorOf(values, N2, N1, flags);
+    const std::size_t before = R.size;
+    const std::string pruned = captureStderr([&] { pruneVecTopK(R, flags, K); });
+    if (K >= 0 && before > static_cast<std::size_t>(K)) {
+      EXPECT_EQ(pruned, "After pruning in style=top_K pruned " + std::to_string(before) +
+                            " entries to " + std::to_string(R.size) + "\n");
+    }
+    captureStderr([&] { normalizeR_byL1norm(R, flags); });
+    TaskScores out;
+    BigBuffer spare;
+    readMatchScores(R, flags, out, &spare);
+    ASSERT_EQ(out.count, kept.size());
+    EXPECT_EQ(out.colStart, colStart);
+    EXPECT_EQ(std::memcmp(out.rows.as<std::uint32_t>(), rows.data(), rows.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(out.values.as<double>(), kept.data(), kept.size() * 8), 0);
+    // A quarter of the storage or less: the values were copied out and the storage is free.
+    EXPECT_EQ(spare.bytes() > 0, kept.size() * 4 <= n);
+  }
+}
+
 TEST(ScoreVector, NormalizeDividesByL1NormAndDropsTinyEntries) {
-  VecBool flags;
+  KeyFlags flags;
   ScoreVector R = vectorOf({3, 1}, 2, 2, flags);
   EXPECT_EQ(captureStderr([&] { normalizeR_byL1norm(R, flags); }),
             "size before: 2 size after: 2\n");
@@ -92,7 +168,8 @@ TEST(ScoreVector, NormalizeDividesByL1NormAndDropsTinyEntries) {
   R = vectorOf({900, 5e-7}, 2, 2, flags);
   EXPECT_EQ(captureStderr([&] { normalizeR_byL1norm(R, flags); }),
             "size before: 2 size after: 1\n");
-  EXPECT_THAT(flags, ElementsAre(true, false, false, false));
+  EXPECT_TRUE(flags[0]);
+  EXPECT_FALSE(flags[1]);
   EXPECT_LT(R.values()[0], 1.0);
   EXPECT_GT(R.values()[0], 0.999999);
   EXPECT_EQ(R.size, 1u);
@@ -116,7 +193,7 @@ TEST(ScoreVector, KeysSplitIntoColumnAndRowAndMergeUnderNodePairs) {
   work[0].idxList2 = {5, 7};
   work[1].idxList2 = {1, 6};
   std::vector<TaskScores> tasks(2);
-  VecBool flags;
+  KeyFlags flags;
   ScoreVector R = vectorOf({0.5, 0, 0, 0.25, 0.125}, 2, 3, flags);
   readMatchScores(R, flags, tasks[0]);
   EXPECT_EQ(R.size, 0u);
