@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/ranks.h"
+#include "matchscore/rank_deal.h"
 #include "matchscore/temp_files.h"
 
 namespace {
@@ -140,12 +141,6 @@ std::string workingFolder() {
 }
 }  // namespace
 
-std::vector<int> tasksOfRank(int tasks, int rank, int ranks) {
-  std::vector<int> mine;
-  for (int t = rank; t < tasks; t += ranks) mine.push_back(t);
-  return mine;
-}
-
 std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
                      const std::vector<worklist>& workList,
                      const std::vector<blastscore>& blastscoreList) {
@@ -197,7 +192,7 @@ void unpackWork(const std::string& bytes, DealtWork& work) {
 
 void noteMissingTemp(const DealtWork& work, int rank, int ranks) {
   if (!work.rootHasTemp || hasTempFolder()) return;
-  if (tasksOfRank(static_cast<int>(work.workList.size()), rank, ranks).empty()) return;
+  if (tasksOfRank(work.workList, rank, ranks).empty()) return;
   const std::string folder = workingFolder();
   ScoresHeader header;
   header.task = kMissingTemp;

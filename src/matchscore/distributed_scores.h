@@ -1,9 +1,6 @@
-// The match-score computation spread over ranks (common/ranks.h): which rank computes which
-// task, the work rank 0 deals to the others, and a task's scores on their way to rank 0.
-//
-// Tasks are dealt round-robin, task t to rank t mod R, with no messages: the tasks of a family
-// are of similar size, and a fixed deal lets every rank write its own tasks' Temp files and
-// lets rank 0 know which scores to expect without asking.
+// The match-score computation spread over ranks (common/ranks.h): the work rank 0 deals to the
+// others and a task's scores on their way to rank 0. Every rank works out which tasks are its
+// own from the work list (rank_deal.h).
 //
 // The byte layouts are those of the machine: every rank runs the same build on machines of
 // one architecture.
@@ -17,10 +14,6 @@
 #include "matchscore/prior.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/worklist.h"
-
-// The tasks (positions in a work list of `tasks`) that rank `rank` of `ranks` computes, in
-// work-list order.
-std::vector<int> tasksOfRank(int tasks, int rank, int ranks);
 
 // Everything a worker needs to compute its tasks, as rank 0 holds it.
 struct DealtWork {

@@ -26,6 +26,7 @@
 #include "common/trace.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_store.h"
+#include "matchscore/rank_deal.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
 #include "matchscore/task_matrices.h"
@@ -617,7 +618,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
   const int rank = rankIndex(), ranks = rankCount();
   if (rank == 0) checkTaskSizes(spList, workList);
-  const std::vector<int> mine = tasksOfRank(static_cast<int>(workList.size()), rank, ranks);
+  const std::vector<int> mine = tasksOfRank(workList, rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs = taskMemoryNeeds(workList, blastscoreList, idList.size());
   Region region(settings, spList, workList, blastscoreList, needs, budget);

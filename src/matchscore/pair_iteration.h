@@ -41,7 +41,7 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 // pairs to standard error.
 //
 // On more than one rank (common/ranks.h), every rank calls this with the same inputs (rank 0
-// deals them to the others first) and runs only its own tasks (distributed_scores.h), writing
+// deals them to the others first) and runs only its own tasks (rank_deal.h), writing
 // their Temp files; a worker sends each batch's scores to rank 0 and leaves matchScores empty,
 // while rank 0 receives them on one more thread and alone fills matchScores. Each rank checks
 // its own tasks against its own memory budget, and loads and stores its own tasks' entries.

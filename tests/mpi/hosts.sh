@@ -103,7 +103,9 @@ hostFolders() {
 }
 
 # sameAsSingle N: the hosts' folders against one process's; host h holds the Temp files of the
-# pairs t with t mod N = h (and host 0 the run-level ones), and no other file.
+# pairs dealt to rank h (and host 0 the run-level ones), and no other file. Dealt largest first
+# to the least loaded rank, family3's pair t goes to rank t mod N for N = 2 and 3: (P,Q) and
+# (P,R) cost alike, (Q,R) less.
 sameAsSingle() {
   local n=$1 f h t name
   [ "$status" = 0 ]

@@ -12,8 +12,9 @@
 #   stops      for a run that stops: texts, one per line, that lines of its standard error
 #              hold; both runs must end with status 1, leave no match-score or cluster file,
 #              and the MPI run's standard error must hold the same texts
-#   stop_task  optional, with stops: the task whose rank stops the run; on more than one rank
-#              the first text then follows "rank <task mod RANKS>: "
+#   stop_rank  optional, with stops: lines "RANKS RANK", the rank that stops the run on RANKS
+#              ranks (the one dealt the failing pair); on more than one rank the first text
+#              then follows "rank <RANK>: "
 #   worker_limit  optional, with stops: a `ulimit -v` (KiB) for every rank but 0, which alone
 #              stops the run; the single process runs without it and is not checked
 #   reference  optional: a case of tandrel's under e2e/tandrel/ whose expected/ output files
@@ -74,8 +75,8 @@ else
     [ "$checkSingle" = 0 ] || grep -qF -- "$line" "$work/single.stderr" ||
       { echo "single process lacks: $line"; fail=1; }
     want=$line
-    if [ "$first" = 1 ] && [ -f "$case/stop_task" ] && [ "$ranks" -gt 1 ]; then
-      want="rank $(($(cat "$case/stop_task") % ranks)): $line"
+    if [ "$first" = 1 ] && [ -f "$case/stop_rank" ] && [ "$ranks" -gt 1 ]; then
+      want="rank $(awk -v n="$ranks" '$1 == n { print $2 }' "$case/stop_rank"): $line"
     fi
     first=0
     grep -qF -- "$want" "$work/ranks.stderr" || { echo "$ranks ranks lack: $want"; fail=1; }

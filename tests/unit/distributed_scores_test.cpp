@@ -6,22 +6,6 @@
 
 #include "matchscore/distributed_scores.h"
 
-using testing::ElementsAre;
-using testing::IsEmpty;
-
-TEST(DistributedScores, EveryTaskGoesToExactlyOneRank) {
-  EXPECT_THAT(tasksOfRank(7, 0, 3), ElementsAre(0, 3, 6));
-  EXPECT_THAT(tasksOfRank(7, 2, 3), ElementsAre(2, 5));
-  EXPECT_THAT(tasksOfRank(2, 4, 5), IsEmpty());  // more ranks than tasks
-  for (int ranks = 1; ranks <= 5; ++ranks) {
-    SCOPED_TRACE(ranks);
-    std::vector<int> dealt(11, 0);
-    for (int r = 0; r < ranks; ++r)
-      for (int t : tasksOfRank(11, r, ranks)) ++dealt[static_cast<std::size_t>(t)];
-    EXPECT_EQ(dealt, std::vector<int>(11, 1));
-  }
-}
-
 // A worker computes from the unpacked work exactly what rank 0 would: every field arrives,
 // empty lists and texts included, and similarity files are named by species pair.
 TEST(DistributedScores, WorkArrivesWhole) {
