@@ -84,8 +84,9 @@ struct PairWorkspace {
   std::vector<matrix> h0List;
   ScoreVector R;
   KeyFlags finalVecMembership;
-  PairDigest prior;            // of h0List, for the pair store
-  std::uint64_t reserved = 0;  // the running task's share of the budget
+  PairDigest prior;                // of h0List, for the pair store
+  std::uint64_t reserved = 0;      // the running task's share of the budget
+  std::vector<BigBuffer> claimed;  // kept buffers reserved for the running task
 };
 
 // What the tasks of the region share. The inputs are read-only; the board and the score
@@ -137,6 +138,18 @@ std::string fillIn(const char* text, std::initializer_list<std::string> values) 
     }
   }
   return out;
+}
+
+// A buffer of at least `bytes` that was in use before: one the task claimed, else one kept on
+// the board; `out` is left empty when there is none.
+void reuseBuffer(Region& region, PairWorkspace& ws, std::size_t bytes, BigBuffer& out) {
+  for (auto it = ws.claimed.begin(); it != ws.claimed.end(); ++it)
+    if (it->bytes() >= bytes) {
+      out = std::move(*it);
+      ws.claimed.erase(it);
+      return;
+    }
+  ws.reserved += region.board.takeSpare(bytes, out);
 }
 
 void threadMarker(int tid, double flag) {
@@ -196,8 +209,8 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   bool dense = false;
   auto goDense = [&] {
     const std::size_t bytes = densePanelBytes(N1, N2);
-    ws.reserved += region.board.takeSpare(bytes, step.X);
-    ws.reserved += region.board.takeSpare(bytes, step.BX);
+    reuseBuffer(region, ws, bytes, step.X);
+    reuseBuffer(region, ws, bytes, step.BX);
     planDenseStep(ws.A, ws.B, ws.H, settings.alpha, settings.kernel, step);
     loadIterate(ws.X, step);
     ws.X.reset();
@@ -238,7 +251,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     ws.reserved -= region.board.keepSpare(std::move(step.X));
   } else {
     const std::size_t bytes = N1 * N2 * sizeof(double);
-    ws.reserved += region.board.takeSpare(bytes, ws.R.storage);
+    reuseBuffer(region, ws, bytes, ws.R.storage);
     if (ws.R.storage.bytes() >= bytes)
       std::memset(ws.R.values(), 0, bytes);
     else
@@ -391,8 +404,10 @@ bool keepScores(Region& region, int t, int tid, PairWorkspace& ws) {
 void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   const worklist& task = region.workList[static_cast<std::size_t>(t)];
   const std::uint64_t memory = region.taskMemory[static_cast<std::size_t>(t)];
-  ws.reserved = memory;
-  if (!region.board.reserve(memory)) {
+  if (!region.board.reserve(memory,
+                            densePanelBytes(static_cast<std::size_t>(task.numNodes1),
+                                            static_cast<std::size_t>(task.numNodes2)),
+                            2, ws.claimed, ws.reserved)) {
     // With nothing else running, only the scores gathered so far stand in the way.
     if (!region.board.stopped())
       region.board.stop("Error: the match scores gathered so far (" +
@@ -426,6 +441,8 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.B.reset();
   ws.H.reset();
   ws.X.reset();
+  for (BigBuffer& unused : ws.claimed) ws.reserved -= region.board.keepSpare(std::move(unused));
+  ws.claimed.clear();
   region.board.release(ws.reserved);
 }
 

@@ -1,5 +1,8 @@
 #include "matchscore/task_board.h"
 
+#include <algorithm>
+#include <functional>
+
 TaskBoard::TaskBoard(int threads, std::uint64_t budget)
     : slots_(static_cast<std::size_t>(threads > 0 ? threads : 1)), budget_(budget) {}
 
@@ -66,13 +69,50 @@ unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phas
 }
 
 bool TaskBoard::reserve(std::uint64_t bytes) {
+  std::vector<BigBuffer> none;
+  std::uint64_t reserved = 0;
+  return reserve(bytes, 0, 0, none, reserved);
+}
+
+bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
+                        std::vector<BigBuffer>& claimed, std::uint64_t& reserved) {
   std::unique_lock<std::mutex> hold(lock_);
   while (!stopped_) {
-    if (reserved_ + scores_ + spare_ + bytes <= budget_) {
-      reserved_ += bytes;
+    // The kept buffers the task would claim: already counted, they cover part of `bytes`.
+    std::vector<std::size_t> fit;
+    for (std::size_t k = 0; k < spares_.size(); ++k)
+      if (spares_[k].bytes() >= bufferBytes) fit.push_back(k);
+    std::sort(fit.begin(), fit.end(), [&](std::size_t a, std::size_t b) {
+      return spares_[a].bytes() < spares_[b].bytes();
+    });
+    fit.resize(std::min(fit.size(), static_cast<std::size_t>(std::max(count, 0))));
+    const std::uint64_t rest = bytes - std::min<std::uint64_t>(bytes, fit.size() * bufferBytes);
+    if (reserved_ + scores_ + spare_ + rest <= budget_) {
+      std::sort(fit.begin(), fit.end(), std::greater<std::size_t>());  // erase from the back
+      std::uint64_t claimedBytes = 0;
+      for (std::size_t k : fit) {
+        claimedBytes += spares_[k].bytes();
+        claimed.push_back(std::move(spares_[k]));
+        spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+      spare_ -= claimedBytes;
+      reserved_ += rest + claimedBytes;
+      reserved = rest + claimedBytes;
       return true;
     }
-    if (!spares_.empty()) {
+    // Kept buffers the task cannot use go first.
+    if (spares_.size() > fit.size()) {
+      std::vector<BigBuffer> keep;
+      spare_ = 0;
+      for (std::size_t k : fit) {
+        spare_ += spares_[k].bytes();
+        keep.push_back(std::move(spares_[k]));
+      }
+      spares_ = std::move(keep);
+      continue;
+    }
+    // Buffers larger than the task's may stand in the way where new ones would fit.
+    if (!spares_.empty() && reserved_ + scores_ + bytes <= budget_) {
       spares_.clear();
       spare_ = 0;
       continue;

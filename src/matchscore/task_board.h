@@ -33,6 +33,13 @@ class TaskBoard {
   // to release theirs. False (nothing reserved) when it cannot fit even with nothing else
   // reserved, or after stop().
   bool reserve(std::uint64_t bytes);
+  // The same for a task with `count` buffers of `bufferBytes` each among its `bytes`: kept
+  // buffers large enough (the smallest first, at most `count`) move to `claimed` and stand
+  // for that many of them, charged at their own size, so that a family whose pairs fill the
+  // budget reuses its buffers instead of freeing them for the next reservation. `reserved`
+  // receives the bytes reserved in all, to be released when the task is done.
+  bool reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
+               std::vector<BigBuffer>& claimed, std::uint64_t& reserved);
   void release(std::uint64_t bytes);
   // Gathered match scores: charged against the budget until released (scores sent to
   // another rank); on rank 0 they stay for good.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/big_buffer.h"
 #include "matchscore/task_board.h"
 
@@ -39,4 +41,40 @@ TEST(TaskBoard, KeptBuffersCountUntilTakenOrDroppedForAReservation) {
   ASSERT_TRUE(board.reserve(2 * kPage));
   EXPECT_EQ(board.keepSpare(BigBuffer(2 * kPage)), 2 * kPage);
   EXPECT_FALSE(board.reserve(11 * kPage));
+}
+
+TEST(TaskBoard, ReservationsClaimTheKeptBuffersTheirTasksCanUse) {
+  // Three kept buffers of 2 pages fill 6 of 10 pages; a task of 6 pages, two of them 2-page
+  // buffers, fits by claiming two of them instead of freeing all three.
+  TaskBoard board(2, 10 * kPage);
+  ASSERT_TRUE(board.reserve(6 * kPage));
+  for (int k = 0; k < 3; ++k) board.keepSpare(BigBuffer(2 * kPage));
+  std::vector<BigBuffer> claimed;
+  std::uint64_t reserved = 0;
+  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 2, claimed, reserved));
+  EXPECT_EQ(claimed.size(), 2u);
+  EXPECT_EQ(reserved, 6 * kPage);
+  EXPECT_EQ(board.reservedBytes(), 6 * kPage);
+  for (BigBuffer& b : claimed) board.keepSpare(std::move(b));
+  board.release(reserved - 4 * kPage);
+  EXPECT_EQ(board.reservedBytes(), 0u);
+  // The third stayed kept: with the two given back, a task of three such buffers claims all.
+  claimed.clear();
+  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 3, claimed, reserved));
+  EXPECT_EQ(claimed.size(), 3u);
+  EXPECT_EQ(reserved, 6 * kPage);
+
+  // A buffer too small is freed; a larger one stands aside when new buffers fit without it.
+  TaskBoard other(2, 10 * kPage);
+  ASSERT_TRUE(other.reserve(9 * kPage));
+  other.keepSpare(BigBuffer(kPage));
+  other.keepSpare(BigBuffer(8 * kPage));
+  other.release(0);
+  claimed.clear();
+  ASSERT_TRUE(other.reserve(6 * kPage, 2 * kPage, 2, claimed, reserved));
+  EXPECT_TRUE(claimed.empty());
+  EXPECT_EQ(reserved, 6 * kPage);
+  BigBuffer left;
+  EXPECT_EQ(other.takeSpare(kPage, left), 0u);
+  EXPECT_EQ(left.bytes(), 0u);  // both went
 }
