@@ -197,9 +197,29 @@ bool buildNormalizedPrior(const Region& region, int t, int tid, PairWorkspace& w
   return true;
 }
 
+// The board's turn, held from take() until end() or the end of the scope.
+class Turn {
+ public:
+  Turn(TaskBoard& board, int slot) : board_(board), slot_(slot) {}
+  ~Turn() { end(); }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  bool take() { return held_ = board_.awaitTurn(slot_); }
+  void end() {
+    if (held_) board_.endTurn();
+    held_ = false;
+  }
+
+ private:
+  TaskBoard& board_;
+  int slot_;
+  bool held_ = false;
+};
+
 // Runs the K steps X <- alpha * (B * X * A^T) + (1 - alpha) * H from X = H and leaves the
 // final X in ws.R (column-major N2 x N1). The dense steps' panels go through the board, so
-// idle threads share them. False when the run is stopping (the task is abandoned).
+// idle threads share them; large dense steps take turns. False when the run is stopping (the
+// task is abandoned).
 bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   const IterationSettings& settings = region.settings;
   const std::size_t N1 = ws.A.n_cols, N2 = ws.B.n_cols;
@@ -207,6 +227,8 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.X = ws.H;
   DenseStep step;
   bool dense = false;
+  Turn turn(region.board, tid);
+  const bool takesTurns = denseBufferBytes(N1, N2) >= settings.turnBytes;
   auto goDense = [&] {
     const std::size_t bytes = densePanelBytes(N1, N2);
     reuseBuffer(region, ws, bytes, step.X);
@@ -216,7 +238,10 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     ws.X.reset();
     dense = true;
   };
-  if (settings.form == IterateForm::allDense) goDense();
+  if (settings.form == IterateForm::allDense) {
+    if (takesTurns && !turn.take()) return false;
+    goDense();
+  }
   const double denseFrom = kDenseShare * static_cast<double>(N1) * static_cast<double>(N2);
   const double fanOut =
       std::max(1.0, static_cast<double>(ws.A.n_nonzero) / std::max<std::size_t>(N1, 1)) *
@@ -226,11 +251,13 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     // The step multiplies every non-zero of X by about deg(B) * deg(A) neighbour pairs, so
     // the product can be far denser than X: switch when the product may pass the share, or
     // the sparse step would itself hold a nearly full matrix in its sparse form.
+    const bool switching = !dense && settings.form == IterateForm::switchToDense &&
+                           static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom;
+    // The wait for the turn, spent on the running step's panels, is not this step's time.
+    if (switching && takesTurns && !turn.take()) return false;
     const std::clock_t stepStart = std::clock();
     writeOut(kIteration + std::to_string(k) + "\n");
-    if (!dense && settings.form == IterateForm::switchToDense &&
-        static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom)
-      goDense();
+    if (switching) goDense();
     unsigned long long nonzero = 0;
     if (dense) {
       const bool last = k == settings.K;
@@ -249,6 +276,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   if (dense) {
     exportIterate(step, ws.R.storage);
     ws.reserved -= region.board.keepSpare(std::move(step.X));
+    turn.end();  // the next step finds this one's buffer free
   } else {
     const std::size_t bytes = N1 * N2 * sizeof(double);
     reuseBuffer(region, ws, bytes, ws.R.storage);

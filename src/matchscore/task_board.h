@@ -64,6 +64,13 @@ class TaskBoard {
   std::uint64_t scoreBytes();
   std::uint64_t reservedBytes();
 
+  // Steps that take turns run one at a time, each with the help of every thread that has no
+  // step of its own running. Waits, helping the running steps, until the turns asked for
+  // earlier have ended; false after stop() (the turn is then not held).
+  bool awaitTurn(int slot);
+  // Ends the caller's turn; the next in order of asking runs.
+  void endTurn();
+
   // Counts a finished task (processed, failed or abandoned).
   void finishTask();
   // Helps running steps until `tasks` tasks have finished in all, or stop().
@@ -96,6 +103,7 @@ class TaskBoard {
   std::uint64_t reserved_ = 0, scores_ = 0, spare_ = 0;
   std::vector<BigBuffer> spares_;
   int finished_ = 0;
+  std::uint64_t nextTurn_ = 0, turn_ = 0;  // tickets handed out; the ticket whose turn it is
   bool stopped_ = false;
   std::string message_;
 };

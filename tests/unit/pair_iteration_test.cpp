@@ -99,8 +99,10 @@ Outcome run(const Family& f, const IterationSettings& settings) {
     computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, r.scores);
   });
   std::istringstream out(c.out);
+  // Another thread's trace markers (no line end of their own) may stand before a line.
   for (std::string line; std::getline(out, line);)
-    if (line.find(" Amount of Nonzero :") != std::string::npos) r.nonzeroLines += line + "\n";
+    if (const auto at = line.find(" Amount of Nonzero :"); at != std::string::npos)
+      r.nonzeroLines += line.substr(at) + "\n";
   return r;
 }
 
@@ -165,6 +167,15 @@ TEST(PairIteration, ScoresDoNotDependOnThreadsKernelOrMemory) {
       const Outcome r = run(f, waiting);
       expectSameScores(r.scores, one.scores, 0);
       EXPECT_EQ(sortedLines(r.nonzeroLines), sortedLines(one.nonzeroLines));
+      // Every dense step taking turns, with and without a budget that makes tasks wait.
+      IterationSettings turns = settingsOf(6, 0.8, maxveclen, threads, IterateForm::allDense);
+      turns.turnBytes = 0;
+      for (std::uint64_t budget : {std::uint64_t{0}, oneAtATime}) {
+        turns.memoryBudget = budget;
+        const Outcome inTurn = run(f, turns);
+        expectSameScores(inTurn.scores, one.scores, 0);
+        EXPECT_EQ(sortedLines(inTurn.nonzeroLines), sortedLines(one.nonzeroLines));
+      }
     }
     for (DenseKernel kernel : {DenseKernel::portable, DenseKernel::avx2, DenseKernel::avx512}) {
       if (!denseKernelRuns(kernel)) continue;
