@@ -84,9 +84,8 @@ struct PairWorkspace {
   std::vector<matrix> h0List;
   ScoreVector R;
   KeyFlags finalVecMembership;
-  PairDigest prior;                // of h0List, for the pair store
-  std::uint64_t reserved = 0;      // the running task's share of the budget
-  std::vector<BigBuffer> claimed;  // kept buffers reserved for the running task
+  PairDigest prior;            // of h0List, for the pair store
+  std::uint64_t reserved = 0;  // the running task's share of the budget
 };
 
 // What the tasks of the region share. The inputs are read-only; the board and the score
@@ -138,18 +137,6 @@ std::string fillIn(const char* text, std::initializer_list<std::string> values) 
     }
   }
   return out;
-}
-
-// A buffer of at least `bytes` that was in use before: one the task claimed, else one kept on
-// the board; `out` is left empty when there is none.
-void reuseBuffer(Region& region, PairWorkspace& ws, std::size_t bytes, BigBuffer& out) {
-  for (auto it = ws.claimed.begin(); it != ws.claimed.end(); ++it)
-    if (it->bytes() >= bytes) {
-      out = std::move(*it);
-      ws.claimed.erase(it);
-      return;
-    }
-  ws.reserved += region.board.takeSpare(bytes, out);
 }
 
 void threadMarker(int tid, double flag) {
@@ -231,8 +218,8 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   const bool takesTurns = denseBufferBytes(N1, N2) >= settings.turnBytes;
   auto goDense = [&] {
     const std::size_t bytes = densePanelBytes(N1, N2);
-    reuseBuffer(region, ws, bytes, step.X);
-    reuseBuffer(region, ws, bytes, step.BX);
+    ws.reserved += region.board.takeBuffer(tid, bytes, step.X);
+    ws.reserved += region.board.takeBuffer(tid, bytes, step.BX);
     planDenseStep(ws.A, ws.B, ws.H, settings.alpha, settings.kernel, step);
     loadIterate(ws.X, step);
     ws.X.reset();
@@ -279,7 +266,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     turn.end();  // the next step finds this one's buffer free
   } else {
     const std::size_t bytes = N1 * N2 * sizeof(double);
-    reuseBuffer(region, ws, bytes, ws.R.storage);
+    ws.reserved += region.board.takeBuffer(tid, bytes, ws.R.storage);
     if (ws.R.storage.bytes() >= bytes)
       std::memset(ws.R.values(), 0, bytes);
     else
@@ -435,7 +422,7 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   if (!region.board.reserve(memory,
                             densePanelBytes(static_cast<std::size_t>(task.numNodes1),
                                             static_cast<std::size_t>(task.numNodes2)),
-                            2, ws.claimed, ws.reserved)) {
+                            2, tid, ws.reserved)) {
     // With nothing else running, only the scores gathered so far stand in the way.
     if (!region.board.stopped())
       region.board.stop("Error: the match scores gathered so far (" +
@@ -469,8 +456,7 @@ void computeTask(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.B.reset();
   ws.H.reset();
   ws.X.reset();
-  for (BigBuffer& unused : ws.claimed) ws.reserved -= region.board.keepSpare(std::move(unused));
-  ws.claimed.clear();
+  ws.reserved -= region.board.keepClaims(tid);
   region.board.release(ws.reserved);
 }
 

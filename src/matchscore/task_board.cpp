@@ -4,7 +4,26 @@
 #include <functional>
 
 TaskBoard::TaskBoard(int threads, std::uint64_t budget)
-    : slots_(static_cast<std::size_t>(threads > 0 ? threads : 1)), budget_(budget) {}
+    : slots_(static_cast<std::size_t>(threads > 0 ? threads : 1)),
+      budget_(budget),
+      claims_(slots_.size()) {}
+
+namespace {
+// The position of the smallest buffer of `pool` holding at least `bytes`; pool.size() if none.
+std::size_t smallestFit(const std::vector<BigBuffer>& pool, std::size_t bytes) {
+  std::size_t best = pool.size();
+  for (std::size_t k = 0; k < pool.size(); ++k)
+    if (pool[k].bytes() >= bytes && (best == pool.size() || pool[k].bytes() < pool[best].bytes()))
+      best = k;
+  return best;
+}
+
+BigBuffer takeAt(std::vector<BigBuffer>& pool, std::size_t k) {
+  BigBuffer out = std::move(pool[k]);
+  pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
+  return out;
+}
+}  // namespace
 
 bool TaskBoard::takePanel(int preferred, int& slot, std::size_t& panel, Slot& copy) {
   const int n = static_cast<int>(slots_.size());
@@ -69,13 +88,13 @@ unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phas
 }
 
 bool TaskBoard::reserve(std::uint64_t bytes) {
-  std::vector<BigBuffer> none;
   std::uint64_t reserved = 0;
-  return reserve(bytes, 0, 0, none, reserved);
+  return reserve(bytes, 0, 0, 0, reserved);
 }
 
-bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
-                        std::vector<BigBuffer>& claimed, std::uint64_t& reserved) {
+bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count, int slot,
+                        std::uint64_t& reserved) {
+  std::vector<BigBuffer>& claimed = claims_[static_cast<std::size_t>(slot)];
   std::unique_lock<std::mutex> hold(lock_);
   while (!stopped_) {
     // The kept buffers the task would claim: already counted, they cover part of `bytes`.
@@ -132,17 +151,49 @@ void TaskBoard::release(std::uint64_t bytes) {
 
 std::uint64_t TaskBoard::takeSpare(std::size_t bytes, BigBuffer& out) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::size_t best = spares_.size();
-  for (std::size_t k = 0; k < spares_.size(); ++k)
-    if (spares_[k].bytes() >= bytes &&
-        (best == spares_.size() || spares_[k].bytes() < spares_[best].bytes()))
-      best = k;
+  const std::size_t best = smallestFit(spares_, bytes);
   if (best == spares_.size()) return 0;
-  out = std::move(spares_[best]);
-  spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(best));
+  out = takeAt(spares_, best);
   spare_ -= out.bytes();
   reserved_ += out.bytes() - bytes;
   return out.bytes() - bytes;
+}
+
+std::uint64_t TaskBoard::takeBuffer(int slot, std::size_t bytes, BigBuffer& out) {
+  std::vector<BigBuffer>& own = claims_[static_cast<std::size_t>(slot)];
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::size_t k = smallestFit(own, bytes);
+    if (k < own.size()) {
+      out = takeAt(own, k);
+      return 0;
+    }
+  }
+  if (const std::uint64_t more = takeSpare(bytes, out); out.bytes() > 0) return more;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (std::vector<BigBuffer>& other : claims_) {
+    const std::size_t k = smallestFit(other, bytes);
+    if (k == other.size()) continue;
+    // Its owner's reservation still counts it in full, so the taker's grows by the excess.
+    out = takeAt(other, k);
+    reserved_ += out.bytes() - bytes;
+    return out.bytes() - bytes;
+  }
+  return 0;
+}
+
+std::uint64_t TaskBoard::keepClaims(int slot) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::uint64_t bytes = 0;
+  for (BigBuffer& b : claims_[static_cast<std::size_t>(slot)]) {
+    bytes += b.bytes();
+    spares_.push_back(std::move(b));
+  }
+  claims_[static_cast<std::size_t>(slot)].clear();
+  reserved_ -= bytes;
+  spare_ += bytes;
+  changed_.notify_all();
+  return bytes;
 }
 
 std::uint64_t TaskBoard::keepSpare(BigBuffer&& buffer) {

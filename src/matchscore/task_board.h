@@ -33,13 +33,13 @@ class TaskBoard {
   // to release theirs. False (nothing reserved) when it cannot fit even with nothing else
   // reserved, or after stop().
   bool reserve(std::uint64_t bytes);
-  // The same for a task with `count` buffers of `bufferBytes` each among its `bytes`: kept
-  // buffers large enough (the smallest first, at most `count`) move to `claimed` and stand
-  // for that many of them, charged at their own size, so that a family whose pairs fill the
-  // budget reuses its buffers instead of freeing them for the next reservation. `reserved`
-  // receives the bytes reserved in all, to be released when the task is done.
-  bool reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
-               std::vector<BigBuffer>& claimed, std::uint64_t& reserved);
+  // The same for the task of `slot` with `count` buffers of `bufferBytes` each among its
+  // `bytes`: kept buffers large enough (the smallest first, at most `count`) become its claims
+  // and stand for that many of them, charged at their own size, so that a family whose pairs
+  // fill the budget reuses its buffers instead of freeing them for the next reservation.
+  // `reserved` receives the bytes reserved in all, to be released when the task is done.
+  bool reserve(std::uint64_t bytes, std::size_t bufferBytes, int count, int slot,
+               std::uint64_t& reserved);
   void release(std::uint64_t bytes);
   // Gathered match scores: charged against the budget until released (scores sent to
   // another rank); on rank 0 they stay for good.
@@ -56,6 +56,16 @@ class TaskBoard {
   // kept) and returns what it holds beyond `bytes`: the taker's reservation, which counted
   // `bytes` for it, grows by that much.
   std::uint64_t takeSpare(std::size_t bytes, BigBuffer& out);
+  // A buffer of at least `bytes` for the task of `slot`, which counted `bytes` for it: the
+  // smallest of its own claims (already charged in full: returns 0), else as takeSpare, else
+  // the smallest claim of a task that has not used it yet (the steps that take turns need
+  // their buffers in the order of their turns, not of their reservations); that task maps a
+  // new buffer, counted in its reservation, if it needs one later. `out` stays empty when no
+  // buffer fits.
+  std::uint64_t takeBuffer(int slot, std::size_t bytes, BigBuffer& out);
+  // Keeps the claims the task of `slot` did not use; returns their bytes, by which its
+  // reservation shrinks.
+  std::uint64_t keepClaims(int slot);
   // Keeps `buffer`, part of the caller's reservation, which shrinks by its size (returned).
   std::uint64_t keepSpare(BigBuffer&& buffer);
   // Frees every kept buffer.
@@ -102,6 +112,7 @@ class TaskBoard {
   std::uint64_t budget_;
   std::uint64_t reserved_ = 0, scores_ = 0, spare_ = 0;
   std::vector<BigBuffer> spares_;
+  std::vector<std::vector<BigBuffer>> claims_;  // per slot, kept buffers its task reserved
   int finished_ = 0;
   std::uint64_t nextTurn_ = 0, turn_ = 0;  // tickets handed out; the ticket whose turn it is
   bool stopped_ = false;

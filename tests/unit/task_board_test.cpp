@@ -49,20 +49,25 @@ TEST(TaskBoard, ReservationsClaimTheKeptBuffersTheirTasksCanUse) {
   TaskBoard board(2, 10 * kPage);
   ASSERT_TRUE(board.reserve(6 * kPage));
   for (int k = 0; k < 3; ++k) board.keepSpare(BigBuffer(2 * kPage));
-  std::vector<BigBuffer> claimed;
   std::uint64_t reserved = 0;
-  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 2, claimed, reserved));
-  EXPECT_EQ(claimed.size(), 2u);
+  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 2, 0, reserved));
   EXPECT_EQ(reserved, 6 * kPage);
   EXPECT_EQ(board.reservedBytes(), 6 * kPage);
-  for (BigBuffer& b : claimed) board.keepSpare(std::move(b));
-  board.release(reserved - 4 * kPage);
+  BigBuffer a, b, c;
+  EXPECT_EQ(board.takeBuffer(0, 2 * kPage, a), 0u);  // a claim, charged in full already
+  EXPECT_EQ(board.takeBuffer(0, 2 * kPage, b), 0u);
+  EXPECT_EQ(board.takeBuffer(0, kPage, c), kPage);  // the third, kept: one page more
+  EXPECT_EQ(board.reservedBytes(), 7 * kPage);
+  EXPECT_EQ(board.keepClaims(0), 0u);
+  const std::uint64_t kept = board.keepSpare(std::move(a)) + board.keepSpare(std::move(b)) +
+                             board.keepSpare(std::move(c));
+  board.release(reserved + kPage - kept);
   EXPECT_EQ(board.reservedBytes(), 0u);
-  // The third stayed kept: with the two given back, a task of three such buffers claims all.
-  claimed.clear();
-  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 3, claimed, reserved));
-  EXPECT_EQ(claimed.size(), 3u);
+  // With all three kept, a task of three such buffers claims all; unused claims are kept again.
+  ASSERT_TRUE(board.reserve(6 * kPage, 2 * kPage, 3, 1, reserved));
   EXPECT_EQ(reserved, 6 * kPage);
+  EXPECT_EQ(board.keepClaims(1), 6 * kPage);
+  EXPECT_EQ(board.reservedBytes(), 0u);
 
   // A buffer too small is freed; a larger one stands aside when new buffers fit without it.
   TaskBoard other(2, 10 * kPage);
@@ -70,11 +75,33 @@ TEST(TaskBoard, ReservationsClaimTheKeptBuffersTheirTasksCanUse) {
   other.keepSpare(BigBuffer(kPage));
   other.keepSpare(BigBuffer(8 * kPage));
   other.release(0);
-  claimed.clear();
-  ASSERT_TRUE(other.reserve(6 * kPage, 2 * kPage, 2, claimed, reserved));
-  EXPECT_TRUE(claimed.empty());
+  ASSERT_TRUE(other.reserve(6 * kPage, 2 * kPage, 2, 0, reserved));
   EXPECT_EQ(reserved, 6 * kPage);
   BigBuffer left;
   EXPECT_EQ(other.takeSpare(kPage, left), 0u);
   EXPECT_EQ(left.bytes(), 0u);  // both went
+}
+
+TEST(TaskBoard, ATaskTakesTheClaimOfOneThatHasNotUsedItWhenNothingElseIsKept) {
+  // Slot 0 claims two kept buffers, slot 1 one and maps its second; slot 1's step runs first
+  // and takes one of slot 0's claims instead of a new buffer. The budget stays covered: slot
+  // 0's reservation still counts the claim taken, for the buffer it maps in its place.
+  TaskBoard board(2, 20 * kPage);
+  ASSERT_TRUE(board.reserve(6 * kPage));
+  for (int k = 0; k < 3; ++k) board.keepSpare(BigBuffer(2 * kPage));
+  board.release(0);
+  std::uint64_t r0 = 0, r1 = 0;
+  ASSERT_TRUE(board.reserve(4 * kPage, 2 * kPage, 2, 0, r0));
+  ASSERT_TRUE(board.reserve(4 * kPage, 2 * kPage, 2, 1, r1));
+  EXPECT_EQ(board.reservedBytes(), 8 * kPage);
+  BigBuffer x, y;
+  EXPECT_EQ(board.takeBuffer(1, 2 * kPage, x), 0u);
+  EXPECT_EQ(board.takeBuffer(1, 2 * kPage, y), 0u);
+  EXPECT_EQ(y.bytes(), 2 * kPage);
+  BigBuffer own, none;
+  EXPECT_EQ(board.takeBuffer(0, 2 * kPage, own), 0u);
+  EXPECT_EQ(own.bytes(), 2 * kPage);
+  EXPECT_EQ(board.takeBuffer(0, 2 * kPage, none), 0u);
+  EXPECT_EQ(none.bytes(), 0u);  // nothing left: the task maps a new one
+  EXPECT_EQ(board.reservedBytes(), 8 * kPage);
 }
