@@ -184,24 +184,21 @@ bool buildNormalizedPrior(const Region& region, int t, int tid, PairWorkspace& w
   return true;
 }
 
-// The board's turn, held from take() until end() or the end of the scope.
-class Turn {
- public:
-  Turn(TaskBoard& board, int slot) : board_(board), slot_(slot) {}
-  ~Turn() { end(); }
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-  bool take() { return held_ = board_.awaitTurn(slot_); }
-  void end() {
-    if (held_) board_.endTurn();
-    held_ = false;
-  }
-
- private:
-  TaskBoard& board_;
-  int slot_;
-  bool held_ = false;
-};
+// Writes the sparse final X column-major into ws.R (sized N2 x N1 by the caller), in a kept
+// buffer where one fits.
+void exportSparseIterate(Region& region, int tid, PairWorkspace& ws) {
+  const std::size_t N2 = ws.R.rows, bytes = ws.R.rows * ws.R.cols * sizeof(double);
+  ws.reserved += region.board.takeBuffer(tid, bytes, ws.R.storage);
+  if (ws.R.storage.bytes() >= bytes)
+    std::memset(ws.R.values(), 0, bytes);
+  else
+    ws.R.storage = BigBuffer(bytes);
+  double* M = ws.R.values();
+  for (arma::uword c = 0; c < ws.X.n_cols; ++c)
+    for (arma::uword p = ws.X.col_ptrs[c]; p < ws.X.col_ptrs[c + 1]; ++p)
+      M[c * N2 + ws.X.row_indices[p]] = ws.X.values[p];
+  ws.X.reset();
+}
 
 // Runs the K steps X <- alpha * (B * X * A^T) + (1 - alpha) * H from X = H and leaves the
 // final X in ws.R (column-major N2 x N1). The dense steps' panels go through the board, so
@@ -214,7 +211,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.X = ws.H;
   DenseStep step;
   bool dense = false;
-  Turn turn(region.board, tid);
+  BoardTurn turn(region.board, tid);
   const bool takesTurns = denseBufferBytes(N1, N2) >= settings.turnBytes;
   auto goDense = [&] {
     const std::size_t bytes = densePanelBytes(N1, N2);
@@ -265,17 +262,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     ws.reserved -= region.board.keepSpare(std::move(step.X));
     turn.end();  // the next step finds this one's buffer free
   } else {
-    const std::size_t bytes = N1 * N2 * sizeof(double);
-    ws.reserved += region.board.takeBuffer(tid, bytes, ws.R.storage);
-    if (ws.R.storage.bytes() >= bytes)
-      std::memset(ws.R.values(), 0, bytes);
-    else
-      ws.R.storage = BigBuffer(bytes);
-    double* M = ws.R.values();
-    for (arma::uword c = 0; c < ws.X.n_cols; ++c)
-      for (arma::uword p = ws.X.col_ptrs[c]; p < ws.X.col_ptrs[c + 1]; ++p)
-        M[c * N2 + ws.X.row_indices[p]] = ws.X.values[p];
-    ws.X.reset();
+    exportSparseIterate(region, tid, ws);
   }
   return true;
 }

@@ -118,3 +118,23 @@ class TaskBoard {
   bool stopped_ = false;
   std::string message_;
 };
+
+// The turn of the task of `slot` (TaskBoard::awaitTurn), held from take() until end() or the
+// end of the scope.
+class BoardTurn {
+ public:
+  BoardTurn(TaskBoard& board, int slot) : board_(board), slot_(slot) {}
+  ~BoardTurn() { end(); }
+  BoardTurn(const BoardTurn&) = delete;
+  BoardTurn& operator=(const BoardTurn&) = delete;
+  bool take() { return held_ = board_.awaitTurn(slot_); }
+  void end() {
+    if (held_) board_.endTurn();
+    held_ = false;
+  }
+
+ private:
+  TaskBoard& board_;
+  int slot_;
+  bool held_ = false;
+};
