@@ -32,11 +32,6 @@ struct IterationSettings {
   std::uint64_t memoryBudget = 0;
   // The pair store's folder (pair_store.h), already opened; empty: no store.
   std::string store;
-  // Dense steps whose two buffers take at least this many bytes run one at a time, each with
-  // every idle thread's help, instead of side by side on one thread each: the threads share
-  // one step's panels at no cost in speed, and a batch then holds one step's buffers at a
-  // time besides the finished ones' scores.
-  std::uint64_t turnBytes = std::uint64_t{1} << 30;
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.
   std::function<std::string(int sp1, int sp2)> similarityFile;

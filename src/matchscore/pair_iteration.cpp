@@ -202,8 +202,7 @@ void exportSparseIterate(Region& region, int tid, PairWorkspace& ws) {
 
 // Runs the K steps X <- alpha * (B * X * A^T) + (1 - alpha) * H from X = H and leaves the
 // final X in ws.R (column-major N2 x N1). The dense steps' panels go through the board, so
-// idle threads share them; large dense steps take turns. False when the run is stopping (the
-// task is abandoned).
+// idle threads share them. False when the run is stopping (the task is abandoned).
 bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   const IterationSettings& settings = region.settings;
   const std::size_t N1 = ws.A.n_cols, N2 = ws.B.n_cols;
@@ -211,8 +210,6 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   ws.X = ws.H;
   DenseStep step;
   bool dense = false;
-  BoardTurn turn(region.board, tid);
-  const bool takesTurns = denseBufferBytes(N1, N2) >= settings.turnBytes;
   auto goDense = [&] {
     const std::size_t bytes = densePanelBytes(N1, N2);
     ws.reserved += region.board.takeBuffer(tid, bytes, step.X);
@@ -222,10 +219,7 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     ws.X.reset();
     dense = true;
   };
-  if (settings.form == IterateForm::allDense) {
-    if (takesTurns && !turn.take()) return false;
-    goDense();
-  }
+  if (settings.form == IterateForm::allDense) goDense();
   const double denseFrom = kDenseShare * static_cast<double>(N1) * static_cast<double>(N2);
   const double fanOut =
       std::max(1.0, static_cast<double>(ws.A.n_nonzero) / std::max<std::size_t>(N1, 1)) *
@@ -237,8 +231,6 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
     // the sparse step would itself hold a nearly full matrix in its sparse form.
     const bool switching = !dense && settings.form == IterateForm::switchToDense &&
                            static_cast<double>(ws.X.n_nonzero) * fanOut > denseFrom;
-    // The wait for the turn, spent on the running step's panels, is not this step's time.
-    if (switching && takesTurns && !turn.take()) return false;
     const std::clock_t stepStart = std::clock();
     writeOut(kIteration + std::to_string(k) + "\n");
     if (switching) goDense();
@@ -260,7 +252,6 @@ bool iterate(Region& region, int t, int tid, PairWorkspace& ws) {
   if (dense) {
     exportIterate(step, ws.R.storage);
     ws.reserved -= region.board.keepSpare(std::move(step.X));
-    turn.end();  // the next step finds this one's buffer free
   } else {
     exportSparseIterate(region, tid, ws);
   }

@@ -234,19 +234,6 @@ std::uint64_t TaskBoard::reservedBytes() {
   return reserved_;
 }
 
-bool TaskBoard::awaitTurn(int slot) {
-  std::unique_lock<std::mutex> hold(lock_);
-  const std::uint64_t ticket = nextTurn_++;
-  while (ticket != turn_ && !stopped_) helpOnce(hold, slot);
-  return !stopped_;
-}
-
-void TaskBoard::endTurn() {
-  std::lock_guard<std::mutex> hold(lock_);
-  ++turn_;
-  changed_.notify_all();
-}
-
 void TaskBoard::finishTask() {
   std::lock_guard<std::mutex> hold(lock_);
   ++finished_;

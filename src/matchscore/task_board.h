@@ -58,10 +58,9 @@ class TaskBoard {
   std::uint64_t takeSpare(std::size_t bytes, BigBuffer& out);
   // A buffer of at least `bytes` for the task of `slot`, which counted `bytes` for it: the
   // smallest of its own claims (already charged in full: returns 0), else as takeSpare, else
-  // the smallest claim of a task that has not used it yet (the steps that take turns need
-  // their buffers in the order of their turns, not of their reservations); that task maps a
-  // new buffer, counted in its reservation, if it needs one later. `out` stays empty when no
-  // buffer fits.
+  // the smallest claim of a task that has not used it yet (tasks need their buffers in the
+  // order they go dense, not in that of their reservations); that task maps a new buffer,
+  // counted in its reservation, if it needs one later. `out` stays empty when none fits.
   std::uint64_t takeBuffer(int slot, std::size_t bytes, BigBuffer& out);
   // Keeps the claims the task of `slot` did not use; returns their bytes, by which its
   // reservation shrinks.
@@ -73,13 +72,6 @@ class TaskBoard {
   // Bytes of gathered scores and of reservations (a snapshot).
   std::uint64_t scoreBytes();
   std::uint64_t reservedBytes();
-
-  // Steps that take turns run one at a time, each with the help of every thread that has no
-  // step of its own running. Waits, helping the running steps, until the turns asked for
-  // earlier have ended; false after stop() (the turn is then not held).
-  bool awaitTurn(int slot);
-  // Ends the caller's turn; the next in order of asking runs.
-  void endTurn();
 
   // Counts a finished task (processed, failed or abandoned).
   void finishTask();
@@ -114,27 +106,6 @@ class TaskBoard {
   std::vector<BigBuffer> spares_;
   std::vector<std::vector<BigBuffer>> claims_;  // per slot, kept buffers its task reserved
   int finished_ = 0;
-  std::uint64_t nextTurn_ = 0, turn_ = 0;  // tickets handed out; the ticket whose turn it is
   bool stopped_ = false;
   std::string message_;
-};
-
-// The turn of the task of `slot` (TaskBoard::awaitTurn), held from take() until end() or the
-// end of the scope.
-class BoardTurn {
- public:
-  BoardTurn(TaskBoard& board, int slot) : board_(board), slot_(slot) {}
-  ~BoardTurn() { end(); }
-  BoardTurn(const BoardTurn&) = delete;
-  BoardTurn& operator=(const BoardTurn&) = delete;
-  bool take() { return held_ = board_.awaitTurn(slot_); }
-  void end() {
-    if (held_) board_.endTurn();
-    held_ = false;
-  }
-
- private:
-  TaskBoard& board_;
-  int slot_;
-  bool held_ = false;
 };

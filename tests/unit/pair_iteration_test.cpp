@@ -167,15 +167,6 @@ TEST(PairIteration, ScoresDoNotDependOnThreadsKernelOrMemory) {
       const Outcome r = run(f, waiting);
       expectSameScores(r.scores, one.scores, 0);
       EXPECT_EQ(sortedLines(r.nonzeroLines), sortedLines(one.nonzeroLines));
-      // Every dense step taking turns, with and without a budget that makes tasks wait.
-      IterationSettings turns = settingsOf(6, 0.8, maxveclen, threads, IterateForm::allDense);
-      turns.turnBytes = 0;
-      for (std::uint64_t budget : {std::uint64_t{0}, oneAtATime}) {
-        turns.memoryBudget = budget;
-        const Outcome inTurn = run(f, turns);
-        expectSameScores(inTurn.scores, one.scores, 0);
-        EXPECT_EQ(sortedLines(inTurn.nonzeroLines), sortedLines(one.nonzeroLines));
-      }
     }
     for (DenseKernel kernel : {DenseKernel::portable, DenseKernel::avx2, DenseKernel::avx512}) {
       if (!denseKernelRuns(kernel)) continue;
