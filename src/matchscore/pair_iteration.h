@@ -9,13 +9,8 @@
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
+#include "matchscore/task_memory.h"
 #include "matchscore/worklist.h"
-
-// The memory each task reserves before it starts: its dense buffers and flags, and what it
-// holds besides (the sparse iterate it starts from, term lists, the prior).
-std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList,
-                                           const std::vector<blastscore>& blastscoreList,
-                                           std::size_t nodeCount);
 
 // Runs every task of workList on `settings.threads` threads (tasks dealt in lockstep batches,
 // a barrier after each; threads without a running task of their own help the others' dense
