@@ -164,6 +164,52 @@ std::size_t densePanelBytes(std::size_t N1, std::size_t N2) {
   return roundUp8(N1) * roundUp8(N2) * sizeof(double);
 }
 
+namespace {
+// The prior by row panel in ascending storage column, each entry already multiplied by
+// `keep` (1 - alpha), into step.hStart, hKey and hVal.
+void placePrior(const arma::SpMat<double>& H, double keep, DenseStep& step) {
+  struct Prior {
+    int key;
+    double value;
+  };
+  const std::size_t panels = step.layout.bxPanels;
+  std::vector<std::vector<Prior>> byPanel(panels);
+  for (arma::uword c = 0; c < H.n_cols; ++c)
+    for (arma::uword p = H.col_ptrs[c]; p < H.col_ptrs[c + 1]; ++p) {
+      const int r = step.rowSlot[H.row_indices[p]];
+      byPanel[static_cast<std::size_t>(r) / 8].push_back(
+          Prior{step.colSlot[c] * 8 + r % 8, keep * H.values[p]});
+    }
+  step.hStart.assign(panels + 1, 0);
+  step.hKey.clear();
+  step.hVal.clear();
+  for (std::size_t q = 0; q < panels; ++q) {
+    std::sort(byPanel[q].begin(), byPanel[q].end(),
+              [](const Prior& x, const Prior& y) { return x.key < y.key; });
+    for (const Prior& e : byPanel[q]) {
+      step.hKey.push_back(e.key);
+      step.hVal.push_back(e.value);
+    }
+    step.hStart[q + 1] = step.hKey.size();
+  }
+}
+
+// X cleared and BX of at least `bytes` each. A buffer kept from an earlier step is already
+// backed by memory: clearing it costs a fraction of a first touch of new pages.
+void readyBuffers(std::size_t bytes, DenseStep& step) {
+  if (step.X.bytes() >= bytes) {
+    std::memset(step.X.as<char>(), 0, bytes);
+  } else {
+    step.X.release();
+    step.X = BigBuffer(bytes);
+  }
+  if (step.BX.bytes() < bytes) {
+    step.BX.release();
+    step.BX = BigBuffer(bytes);
+  }
+}
+}  // namespace
+
 void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
                    const arma::SpMat<double>& H, double alpha, DenseKernel kernel,
                    DenseStep& step) {
@@ -198,46 +244,8 @@ void planDenseStep(const arma::SpMat<double>& A, const arma::SpMat<double>& B,
   step.bWeight = columnWeights(B, step.rowSlot, R8);
   step.aWeight = columnWeights(A, step.colSlot, C8);
 
-  // The prior by row panel in ascending storage column, each entry already multiplied by
-  // 1 - alpha.
-  const double keep = 1.0 - alpha;
-  struct Prior {
-    int key;
-    double value;
-  };
-  std::vector<std::vector<Prior>> byPanel(L.bxPanels);
-  for (arma::uword c = 0; c < H.n_cols; ++c)
-    for (arma::uword p = H.col_ptrs[c]; p < H.col_ptrs[c + 1]; ++p) {
-      const int r = step.rowSlot[H.row_indices[p]];
-      byPanel[static_cast<std::size_t>(r) / 8].push_back(
-          Prior{step.colSlot[c] * 8 + r % 8, keep * H.values[p]});
-    }
-  step.hStart.assign(L.bxPanels + 1, 0);
-  step.hKey.clear();
-  step.hVal.clear();
-  for (std::size_t q = 0; q < L.bxPanels; ++q) {
-    std::sort(byPanel[q].begin(), byPanel[q].end(),
-              [](const Prior& x, const Prior& y) { return x.key < y.key; });
-    for (const Prior& e : byPanel[q]) {
-      step.hKey.push_back(e.key);
-      step.hVal.push_back(e.value);
-    }
-    step.hStart[q + 1] = step.hKey.size();
-  }
-
-  // A buffer kept from an earlier step is already backed by memory: clearing it costs a
-  // fraction of a first touch of new pages.
-  const std::size_t bytes = densePanelBytes(N1, N2);
-  if (step.X.bytes() >= bytes) {
-    std::memset(step.X.as<char>(), 0, bytes);
-  } else {
-    step.X.release();
-    step.X = BigBuffer(bytes);
-  }
-  if (step.BX.bytes() < bytes) {
-    step.BX.release();
-    step.BX = BigBuffer(bytes);
-  }
+  placePrior(H, 1.0 - alpha, step);
+  readyBuffers(densePanelBytes(N1, N2), step);
   L.b = viewOf(step.bTerms, R8);
   L.a = viewOf(step.aTerms, C8);
   L.bWeight = step.bWeight.data();

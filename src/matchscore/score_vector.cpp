@@ -171,28 +171,53 @@ struct TaskReader {
     releasedAt = readUpTo;
   }
 };
-}  // namespace
+// A node's place among a task's first-species nodes.
+struct Owner {
+  int task;
+  int local;
+};
 
-void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>& workList,
-                     int nodeCount, PairTable& matchScores) {
-  const std::size_t n = static_cast<std::size_t>(nodeCount);
-  // For every node, the tasks that hold it as a first-species node, in work-list order, and
-  // its local index there.
-  std::vector<std::size_t> ownStart(n + 1, 0);
+// For every node, the tasks that hold it as a first-species node, in work-list order, and its
+// local index there: owners[ownStart[i]..ownStart[i + 1]) for node i.
+std::vector<Owner> ownersByNode(const std::vector<worklist>& workList, std::size_t n,
+                                std::vector<std::size_t>& ownStart) {
+  ownStart.assign(n + 1, 0);
   for (const worklist& task : workList)
     for (int node : task.idxList1) ++ownStart[static_cast<std::size_t>(node) + 1];
   for (std::size_t i = 0; i < n; ++i) ownStart[i + 1] += ownStart[i];
-  struct Owner {
-    int task;
-    int local;
-  };
   std::vector<Owner> owners(ownStart[n]);
   std::vector<std::size_t> next(ownStart.begin(), ownStart.end() - 1);
   for (std::size_t t = 0; t < workList.size(); ++t)
     for (std::size_t c = 0; c < workList[t].idxList1.size(); ++c)
       owners[next[static_cast<std::size_t>(workList[t].idxList1[c])]++] =
           Owner{static_cast<int>(t), static_cast<int>(c)};
+  return owners;
+}
 
+// Puts the row that starts at entries[rowBegin] in ascending partner order. Rows from several
+// tasks interleave when species' identifiers do; a key met twice keeps the later task's value.
+void settleRow(PairEntries& entries, std::size_t rowBegin) {
+  const auto rowFirst = entries.begin() + static_cast<std::ptrdiff_t>(rowBegin);
+  const auto notAscending = [](const PairEntry& a, const PairEntry& b) {
+    return a.second >= b.second;
+  };
+  if (std::adjacent_find(rowFirst, entries.end(), notAscending) == entries.end()) return;
+  std::stable_sort(rowFirst, entries.end(),
+                   [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; });
+  auto out = rowFirst;
+  for (auto it = rowFirst; it != entries.end(); ++it) {
+    if (it + 1 != entries.end() && (it + 1)->second == it->second) continue;
+    *out++ = *it;
+  }
+  entries.erase(out, entries.end());
+}
+}  // namespace
+
+void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>& workList,
+                     int nodeCount, PairTable& matchScores) {
+  const std::size_t n = static_cast<std::size_t>(nodeCount);
+  std::vector<std::size_t> ownStart;
+  const std::vector<Owner> owners = ownersByNode(workList, n, ownStart);
   std::vector<TaskReader> readers(tasks.size());
   std::size_t total = 0;
   for (std::size_t t = 0; t < tasks.size(); ++t) {
@@ -207,7 +232,6 @@ void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>
   entries.reserve(total);
   adviseHugePages(entries.data(), total * sizeof(PairEntry));
   matchScores.rowStart.assign(n + 1, 0);
-  auto bySecond = [](const PairEntry& a, const PairEntry& b) { return a.second < b.second; };
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t rowBegin = entries.size();
     for (std::size_t o = ownStart[i]; o < ownStart[i + 1]; ++o) {
@@ -222,21 +246,7 @@ void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>
       reader.readUpTo = scores.colStart[local + 1];
       reader.releaseRead();
     }
-    // Rows from several tasks interleave when species' identifiers do; a key met twice keeps
-    // the later task's value.
-    const auto rowFirst = entries.begin() + static_cast<std::ptrdiff_t>(rowBegin);
-    const auto notAscending = [](const PairEntry& a, const PairEntry& b) {
-      return a.second >= b.second;
-    };
-    if (std::adjacent_find(rowFirst, entries.end(), notAscending) != entries.end()) {
-      std::stable_sort(rowFirst, entries.end(), bySecond);
-      auto out = rowFirst;
-      for (auto it = rowFirst; it != entries.end(); ++it) {
-        if (it + 1 != entries.end() && (it + 1)->second == it->second) continue;
-        *out++ = *it;
-      }
-      entries.erase(out, entries.end());
-    }
+    settleRow(entries, rowBegin);
     matchScores.rowStart[i + 1] = entries.size();
   }
   for (TaskScores& scores : tasks) scores = TaskScores();
