@@ -19,7 +19,7 @@ problem() {
 prepare() {
   rm -rf "$1"
   mkdir -p "$1/Temp"
-  cp -R "$fixtures/family3"/. "$fixtures/species_n"/. "$1"/
+  cp -R "$fixtures/family3"/. "$fixtures/added_n"/. "$1"/
 }
 # run DIR [mpirun -n 2]: runs the command in DIR, checks status 0 and the count line.
 run() {

@@ -98,9 +98,9 @@ case $case in
   grow)
     # N's identifiers sort before every other, and its name too: every dense index, species
     # position and task number of P, Q and R changes.
-    fresh "$work/ref" family3 species_n
+    fresh "$work/ref" family3 added_n
     run "$work/ref" data4.in --K 6 --threadid 2
-    fresh "$work/store" family3 species_n
+    fresh "$work/store" family3 added_n
     run "$work/store" "${args[@]}" --cache st
     counts "$work/store" 0 3
     run "$work/store" data4.in --K 6 --threadid 2 --cache st
