@@ -301,15 +301,22 @@ unsigned long long runPhaseTwo(const DenseStep& step, std::size_t panel, bool la
   return dense_kernels::phaseTwoPortable(step.layout, panel, !lastStep);
 }
 
-void exportIterate(DenseStep& step, BigBuffer& out) {
+void exportIterate(DenseStep& step, BigBuffer& out, const ChunkRunner& run) {
   const DenseLayout& L = step.layout;
-  double* M = L.BX;
-  for (std::size_t u = 0; u < step.N1; ++u) {
-    const double* column = L.X + xOffset(L, 0, step.colSlot[u]);
-    double* to = M + u * step.N2;
-    for (std::size_t j = 0; j < step.N2; ++j)
-      to[j] = column[static_cast<std::size_t>(step.rowSlot[j]) * 8];
-  }
+  const std::size_t N1 = step.N1, N2 = step.N2;
+  // Whole windows of columns to a chunk (about 4 M entries): the columns of a window read the
+  // same few Y panels while they are cached.
+  const std::size_t per =
+      std::max<std::size_t>(1, (std::size_t{1} << 22) / std::max<std::size_t>(N2, 1) / kWindow) *
+      kWindow;
+  run(chunksOf(N1, per), [&](std::size_t chunk) {
+    for (std::size_t u = chunk * per; u < std::min(N1, (chunk + 1) * per); ++u) {
+      const double* column = L.X + xOffset(L, 0, step.colSlot[u]);
+      double* to = L.BX + u * N2;
+      for (std::size_t j = 0; j < N2; ++j)
+        to[j] = column[static_cast<std::size_t>(step.rowSlot[j]) * 8];
+    }
+  });
   out = std::move(step.BX);
   step.layout.X = step.layout.BX = nullptr;
 }

@@ -20,6 +20,7 @@
 #include <armadillo>
 
 #include "common/big_buffer.h"
+#include "matchscore/chunk_work.h"
 #include "matchscore/dense_kernel.h"
 
 enum class DenseKernel { portable, avx2, avx512 };
@@ -87,6 +88,6 @@ void runPhaseOne(const DenseStep& step, std::size_t panel);
 unsigned long long runPhaseTwo(const DenseStep& step, std::size_t panel, bool lastStep);
 
 // After a last step: writes the iterate column-major (entry (r, c) at c * N2 + r) into the B * X
-// buffer and moves that buffer to `out`. The Y panel buffer stays in step.X, free for another
-// step to reuse (it goes with the step otherwise).
-void exportIterate(DenseStep& step, BigBuffer& out);
+// buffer and moves that buffer to `out`, in chunks of columns given to `run`. The Y panel
+// buffer stays in step.X, free for another step to reuse (it goes with the step otherwise).
+void exportIterate(DenseStep& step, BigBuffer& out, const ChunkRunner& run = runChunksHere);

@@ -93,6 +93,14 @@ bool buildNormalizedPrior(const PairRegion& region, int t, int tid, PairWorkspac
   return true;
 }
 
+// The end of a task in chunks through the board, so that threads done with their own tasks
+// take a share.
+ChunkRunner shareWithIdleThreads(PairRegion& region, int tid) {
+  return [&region, tid](std::size_t chunks, const ChunkWork& work) {
+    region.board.runChunks(tid, chunks, work);
+  };
+}
+
 // Writes the sparse final X column-major into ws.R (sized N2 x N1 by the caller), in a kept
 // buffer where one fits.
 void exportSparseIterate(PairRegion& region, int tid, PairWorkspace& ws) {
@@ -159,12 +167,12 @@ bool iterate(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   ws.R.rows = N2;
   ws.R.cols = N1;
   if (dense) {
-    exportIterate(step, ws.R.storage);
+    exportIterate(step, ws.R.storage, shareWithIdleThreads(region, tid));
     ws.reserved -= region.board.keepSpare(std::move(step.X));
   } else {
     exportSparseIterate(region, tid, ws);
   }
-  return true;
+  return !region.board.stopped();
 }
 
 // Stores task t's kept scores when the run has a pair store; a failed write only costs the
@@ -184,14 +192,17 @@ void storeScores(const PairRegion& region, int t, const PairDigest& prior,
 // From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
 // normalization and the move into region.scores[t]. False when the run is stopping.
 bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
+  const ChunkRunner share = shareWithIdleThreads(region, tid);
   threadMarker(tid, 204);
-  fillScoreVector(ws.R, ws.finalVecMembership);
+  fillScoreVector(ws.R, ws.finalVecMembership, share);
+  if (region.board.stopped()) return false;
   threadMarker(tid, 205);
   char name[64];
   std::snprintf(name, sizeof name, kLastFile, t);
   writeMatrixAbove(ws.R.values(), ws.R.rows, ws.R.cols, kScoreFloor, name);
   threadMarker(tid, 206);
-  pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen);
+  pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen, share);
+  if (region.board.stopped()) return false;
   threadMarker(tid, 207);
   normalizeR_byL1norm(ws.R, ws.finalVecMembership);
   if (region.buildsTable && !scoresWillFit(region, t, ws.R.size)) return false;

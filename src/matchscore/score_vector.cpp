@@ -17,16 +17,37 @@ constexpr const char* kEntriesTo = " entries to ";
 constexpr const char* kSizeBefore = "size before: ";
 constexpr const char* kSizeAfter = "size after: ";
 
-// Calls f(key, value&) for every present key, in ascending key order.
+// Calls f(key, value&) for every present key of the words [first, end), in ascending key order.
 template <typename F>
-void forEachPresent(ScoreVector& R, KeyFlags& flags, F f) {
+void forEachPresent(ScoreVector& R, KeyFlags& flags, std::size_t first, std::size_t end, F f) {
   double* values = R.values();
   const std::uint64_t* words = flags.words();
-  for (std::size_t w = 0; w < flags.wordCount(); ++w)
+  for (std::size_t w = first; w < end; ++w)
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
       const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
       f(k, values[k]);
     }
+}
+
+template <typename F>
+void forEachPresent(ScoreVector& R, KeyFlags& flags, F f) {
+  forEachPresent(R, flags, 0, flags.wordCount(), f);
+}
+
+// Flag words of one chunk of the passes over a whole score vector (4 M keys).
+constexpr std::size_t kChunkWords = std::size_t{1} << 16;
+
+// Runs f(first, end) over the flag words in chunks given to `run`, each chunk adding its count
+// to its own slot; returns the counts' sum.
+template <typename F>
+std::size_t countByChunk(std::size_t words, const ChunkRunner& run, F f) {
+  std::vector<std::size_t> count(chunksOf(words, kChunkWords), 0);
+  run(count.size(), [&](std::size_t c) {
+    count[c] = f(c * kChunkWords, std::min(words, (c + 1) * kChunkWords));
+  });
+  std::size_t sum = 0;
+  for (std::size_t n : count) sum += n;
+  return sum;
 }
 
 // A present value rounded to single precision, as an integer of the same order: every present
@@ -39,57 +60,88 @@ std::uint32_t orderKey(double v) {
   return bits;
 }
 
+// Counts of the present values by a 16-bit part of their order key: by the upper half, or with
+// `upper` given by the lower half of those whose upper half is `upper`. Chunks of words count
+// on their own (a few of them: a count table is 256 KiB; a task's 2^31 keys at most keep each
+// table's counts within 32 bits) and the tables are summed.
+std::vector<std::size_t> keyCounts(ScoreVector& R, KeyFlags& flags, const ChunkRunner& run,
+                                   long upper) {
+  constexpr std::size_t kTables = 16;
+  const std::size_t words = flags.wordCount();
+  const std::size_t per = std::max(kChunkWords, (words + kTables - 1) / kTables);
+  std::vector<std::vector<std::uint32_t>> tables(chunksOf(words, per),
+                                                 std::vector<std::uint32_t>(std::size_t{1} << 16));
+  run(tables.size(), [&](std::size_t c) {
+    std::vector<std::uint32_t>& count = tables[c];
+    forEachPresent(R, flags, c * per, std::min(words, (c + 1) * per), [&](std::size_t, double& v) {
+      const std::uint32_t key = orderKey(v);
+      if (upper < 0)
+        ++count[key >> 16];
+      else if (key >> 16 == static_cast<std::uint32_t>(upper))
+        ++count[key & 0xffff];
+    });
+  });
+  std::vector<std::size_t> sum(std::size_t{1} << 16, 0);
+  for (const std::vector<std::uint32_t>& count : tables)
+    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += count[k];
+  return sum;
+}
+
 // The value at ascending position `pos` of the present values rounded to single precision,
 // exactly as a full sort would place it: a count of the values by their upper 16 bits finds
 // the group holding position pos, a count by the lower 16 bits within that group the value.
-float orderStatistic(ScoreVector& R, KeyFlags& flags, std::size_t pos) {
-  std::vector<std::size_t> count(std::size_t{1} << 16);
-  forEachPresent(R, flags, [&](std::size_t, double& v) { ++count[orderKey(v) >> 16]; });
-  std::size_t high = 0;
-  while (pos >= count[high]) pos -= count[high++];
-  std::fill(count.begin(), count.end(), 0);
-  forEachPresent(R, flags, [&](std::size_t, double& v) {
-    const std::uint32_t key = orderKey(v);
-    if (key >> 16 == high) ++count[key & 0xffff];
-  });
-  std::size_t low = 0;
-  while (pos >= count[low]) pos -= count[low++];
-  const std::uint32_t bits = static_cast<std::uint32_t>(high << 16 | low);
+float orderStatistic(ScoreVector& R, KeyFlags& flags, std::size_t pos, const ChunkRunner& run) {
+  const std::vector<std::size_t> high = keyCounts(R, flags, run, -1);
+  // pos is below the present count, so the walks end inside the tables (the bounds only hold
+  // when a stopping run left chunks uncounted).
+  std::size_t upper = 0;
+  while (upper + 1 < high.size() && pos >= high[upper]) pos -= high[upper++];
+  const std::vector<std::size_t> low = keyCounts(R, flags, run, static_cast<long>(upper));
+  std::size_t lower = 0;
+  while (lower + 1 < low.size() && pos >= low[lower]) pos -= low[lower++];
+  const std::uint32_t bits = static_cast<std::uint32_t>(upper << 16 | lower);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
 }  // namespace
 
-void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership) {
+void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership, const ChunkRunner& run) {
   const std::size_t n = R.elements();
   finalVecMembership.assign(n);
   const double* values = R.values();
   std::uint64_t* words = finalVecMembership.words();
-  std::size_t count = 0;
-  for (std::size_t w = 0; w * 64 < n; ++w) {
-    const std::size_t first = w * 64, keys = std::min<std::size_t>(64, n - first);
-    std::uint64_t bits = 0;
-    for (std::size_t j = 0; j < keys; ++j)
-      bits |= static_cast<std::uint64_t>(values[first + j] > kScoreFloor) << j;
-    words[w] = bits;
-    count += static_cast<std::size_t>(__builtin_popcountll(bits));
-  }
-  R.size = count;
+  R.size = countByChunk(finalVecMembership.wordCount(), run, [&](std::size_t first, std::size_t end) {
+    std::size_t count = 0;
+    for (std::size_t w = first; w < end; ++w) {
+      const std::size_t from = w * 64, keys = std::min<std::size_t>(64, n - from);
+      std::uint64_t bits = 0;
+      for (std::size_t j = 0; j < keys; ++j)
+        bits |= static_cast<std::uint64_t>(values[from + j] > kScoreFloor) << j;
+      words[w] = bits;
+      count += static_cast<std::size_t>(__builtin_popcountll(bits));
+    }
+    return count;
+  });
 }
 
-void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K) {
+void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K, const ChunkRunner& run) {
   const std::size_t before = R.size;
   if (K < 0 || before <= static_cast<std::size_t>(K)) return;
   const double threshold =
-      static_cast<double>(orderStatistic(R, finalVecMembership, before - K - 1));
-  std::size_t after = before;
-  forEachPresent(R, finalVecMembership, [&](std::size_t k, double& v) {
-    if (v < threshold) {
-      finalVecMembership.clear(k);
-      --after;
-    }
-  });
+      static_cast<double>(orderStatistic(R, finalVecMembership, before - K - 1, run));
+  const std::size_t removed =
+      countByChunk(finalVecMembership.wordCount(), run, [&](std::size_t first, std::size_t end) {
+        std::size_t count = 0;
+        forEachPresent(R, finalVecMembership, first, end, [&](std::size_t k, double& v) {
+          if (v < threshold) {
+            finalVecMembership.clear(k);
+            ++count;
+          }
+        });
+        return count;
+      });
+  const std::size_t after = before - removed;
   R.size = after;
   writeErr(std::string(kAfterPruning) + kPruneStyle + kPruned + std::to_string(before) +
            kEntriesTo + std::to_string(after) + "\n");

@@ -16,6 +16,7 @@
 #include "common/big_buffer.h"
 #include "common/pair_table.h"
 #include "common/types.h"
+#include "matchscore/chunk_work.h"
 #include "matchscore/worklist.h"
 
 // Scores of absolute value up to this count as none: left out of a task's prior, and below it
@@ -66,12 +67,15 @@ struct TaskScores {
 std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1);
 
 // Marks every entry of R.M above 1e-9 present (finalVecMembership sized N1 * N2) and counts them.
-void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership);
+// Both passes over a whole vector go in chunks of keys given to `run`.
+void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership,
+                     const ChunkRunner& run = runChunksHere);
 
 // Keeps the largest entries: with K >= 0 and more than K entries, removes every entry below the
 // (K + 1)-th largest value taken in single precision (ties and near-ties of the threshold
 // stay), then reports the sizes on standard error. Otherwise changes nothing, says nothing.
-void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K);
+void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K,
+                  const ChunkRunner& run = runChunksHere);
 
 // Divides every entry by the sum of the absolute values (summed in key order) and removes the
 // entries that fall below 1e-9; reports the sizes before and after on standard error.

@@ -45,8 +45,10 @@ void TaskBoard::workPanel(std::unique_lock<std::mutex>& hold, int slot, std::siz
   unsigned long long count = 0;
   if (copy.phase == 1)
     runPhaseOne(*copy.step, panel);
-  else
+  else if (copy.phase == 2)
     count = runPhaseTwo(*copy.step, panel, copy.lastStep);
+  else
+    (*copy.work)(panel);
   hold.lock();
   Slot& s = slots_[static_cast<std::size_t>(slot)];
   s.nonzero += count;
@@ -70,6 +72,20 @@ unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phas
   own.phase = phase;
   own.lastStep = lastStep;
   own.total = phase == 1 ? phaseOnePanels(step) : phaseTwoPanels(step);
+  return runOpen(hold, slot);
+}
+
+void TaskBoard::runChunks(int slot, std::size_t chunks, const ChunkWork& work) {
+  std::unique_lock<std::mutex> hold(lock_);
+  Slot& own = slots_[static_cast<std::size_t>(slot)];
+  own.work = &work;
+  own.phase = 3;
+  own.total = chunks;
+  runOpen(hold, slot);
+}
+
+unsigned long long TaskBoard::runOpen(std::unique_lock<std::mutex>& hold, int slot) {
+  Slot& own = slots_[static_cast<std::size_t>(slot)];
   own.next = own.done = 0;
   own.nonzero = 0;
   changed_.notify_all();
@@ -84,6 +100,7 @@ unsigned long long TaskBoard::runPhase(int slot, const DenseStep& step, int phas
   }
   own.phase = 0;
   own.step = nullptr;
+  own.work = nullptr;
   return own.nonzero;
 }
 

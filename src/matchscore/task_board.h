@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "matchscore/chunk_work.h"
 #include "matchscore/dense_step.h"
 
 class TaskBoard {
@@ -28,6 +29,9 @@ class TaskBoard {
   // when all are done, with the summed non-zero count of phase two. After stop() it returns
   // once the panels already taken are done.
   unsigned long long runPhase(int slot, const DenseStep& step, int phase, bool lastStep);
+  // The same for `chunks` chunks of `work` (see chunk_work.h): a ChunkRunner of the task of
+  // `slot`. After stop() some chunks may not have run.
+  void runChunks(int slot, std::size_t chunks, const ChunkWork& work);
 
   // Reserves `bytes` of the budget, helping other tasks while it must wait for running tasks
   // to release theirs. False (nothing reserved) when it cannot fit even with nothing else
@@ -86,7 +90,8 @@ class TaskBoard {
  private:
   struct Slot {
     const DenseStep* step = nullptr;
-    int phase = 0;  // 0 while no panels are open
+    const ChunkWork* work = nullptr;
+    int phase = 0;  // 0 while no panels are open; 1 and 2 a step's phases, 3 chunks of work
     bool lastStep = false;
     std::size_t total = 0, next = 0, done = 0;
     unsigned long long nonzero = 0;
@@ -97,6 +102,9 @@ class TaskBoard {
   void workPanel(std::unique_lock<std::mutex>& hold, int slot, std::size_t panel, const Slot& copy);
   // Takes and works one panel, or waits for a change; call with the lock held.
   void helpOnce(std::unique_lock<std::mutex>& hold, int preferred);
+  // Opens the panels set up in the slot's record and works them (and others) until all are
+  // done; returns the summed non-zero count.
+  unsigned long long runOpen(std::unique_lock<std::mutex>& hold, int slot);
 
   std::mutex lock_;
   std::condition_variable changed_;

@@ -202,3 +202,26 @@ TEST(DenseStep, RefusesNetworksThatAreNotColumnNormalized) {
   EXPECT_THROW(planDenseStep(p.A, p.B, p.H, 0.9, DenseKernel::portable, step),
                std::invalid_argument);
 }
+
+TEST(DenseStep, ExportInChunksOfColumnsInAnyOrder) {
+  // 20,000 rows: a chunk of whole column windows holds fewer than the 200 columns.
+  const Pair p = randomPair(200, 20000, 23);
+  std::size_t chunkCount = 0;
+  const ChunkRunner backwards = [&](std::size_t chunks, const ChunkWork& work) {
+    chunkCount = chunks;
+    for (std::size_t c = chunks; c-- > 0;) work(c);
+  };
+  std::vector<BigBuffer> out(2);
+  for (int k = 0; k < 2; ++k) {
+    DenseStep step;
+    planDenseStep(p.A, p.B, p.H, 0.6, fastestDenseKernel(), step);
+    loadIterate(p.H, step);
+    if (k == 0)
+      exportIterate(step, out[0]);
+    else
+      exportIterate(step, out[1], backwards);
+  }
+  EXPECT_GE(chunkCount, 2u);
+  EXPECT_EQ(std::memcmp(out[0].as<double>(), out[1].as<double>(), 200 * 20000 * sizeof(double)),
+            0);
+}

@@ -210,3 +210,36 @@ TEST(ScoreVector, KeysSplitIntoColumnAndRowAndMergeUnderNodePairs) {
   EXPECT_EQ(scores.rowStart, (std::vector<std::size_t>{0, 2, 2, 4, 4, 5, 5, 5, 5}));
   EXPECT_EQ(*findPair(scores, 2, 1), 0.375);
 }
+
+TEST(ScoreVector, ChunkedPassesGiveTheSameFlagsInAnyChunkOrder) {
+  // 2300 x 2000 keys: more than one chunk of flag words in every pass.
+  const std::size_t N2 = 2300, N1 = 2000, n = N2 * N1;
+  std::mt19937 rng(5);
+  std::vector<double> values(n);
+  for (double& v : values)
+    v = rng() % 7 == 0 ? 0.0 : std::ldexp(static_cast<double>(rng() % 5000 + 1), -30);
+  std::size_t chunkCalls = 0;
+  const ChunkRunner backwards = [&](std::size_t chunks, const ChunkWork& work) {
+    if (chunks > 1) ++chunkCalls;
+    for (std::size_t c = chunks; c-- > 0;) work(c);
+  };
+  for (int K : {0, 12345, 3000000}) {
+    SCOPED_TRACE(K);
+    KeyFlags inOrder, reversed;
+    ScoreVector R = vectorOf(values, N2, N1, inOrder);
+    ScoreVector S;
+    S.rows = N2;
+    S.cols = N1;
+    S.storage = BigBuffer(n * sizeof(double));
+    std::memcpy(S.values(), R.values(), n * sizeof(double));
+    fillScoreVector(S, reversed, backwards);
+    EXPECT_EQ(S.size, R.size);
+    const std::string plain = captureStderr([&] { pruneVecTopK(R, inOrder, K); });
+    const std::string chunked = captureStderr([&] { pruneVecTopK(S, reversed, K, backwards); });
+    EXPECT_EQ(chunked, plain);
+    EXPECT_EQ(S.size, R.size);
+    ASSERT_EQ(reversed.wordCount(), inOrder.wordCount());
+    EXPECT_EQ(std::memcmp(reversed.words(), inOrder.words(), inOrder.wordCount() * 8), 0);
+  }
+  EXPECT_GE(chunkCalls, 6u);  // the fill and, per K, the counts and the removal split
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/big_buffer.h"
@@ -104,4 +108,32 @@ TEST(TaskBoard, ATaskTakesTheClaimOfOneThatHasNotUsedItWhenNothingElseIsKept) {
   EXPECT_EQ(board.takeBuffer(0, 2 * kPage, none), 0u);
   EXPECT_EQ(none.bytes(), 0u);  // nothing left: the task maps a new one
   EXPECT_EQ(board.reservedBytes(), 8 * kPage);
+}
+
+TEST(TaskBoard, AThreadDoneWithItsTaskTakesChunksOfAnother) {
+  // Chunk 0 waits until chunk 1 has run: the owner takes chunk 0 first, so only the thread
+  // helping until the task finishes can run chunk 1.
+  TaskBoard board(2, 10 * kPage);
+  std::mutex lock;
+  std::condition_variable done;
+  std::vector<std::thread::id> ranBy(2);
+  bool secondRan = false, waited = false;
+  const ChunkWork work = [&](std::size_t c) {
+    std::unique_lock<std::mutex> hold(lock);
+    ranBy[c] = std::this_thread::get_id();
+    if (c == 1) {
+      secondRan = true;
+      done.notify_all();
+    } else {
+      waited = done.wait_for(hold, std::chrono::seconds(30), [&] { return secondRan; });
+    }
+  };
+  std::thread helper([&] { board.helpUntilFinished(1); });
+  const std::thread::id helperId = helper.get_id();
+  board.runChunks(0, 2, work);
+  board.finishTask();
+  helper.join();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(ranBy[0], std::this_thread::get_id());
+  EXPECT_EQ(ranBy[1], helperId);
 }
