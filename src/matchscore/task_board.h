@@ -1,11 +1,12 @@
 // What the threads of the per-pair region share besides the match scores: the panels of every
-// running dense step, open to any thread that has nothing else to do, the memory budget that
+// running dense step and the chunks of every task's end (chunk_work.h), open to any thread that
+// has nothing else to do, the memory budget that
 // tasks reserve their buffers from, the dense buffers of finished steps kept for the next ones,
 // and the request to stop the region.
 //
 // A thread with no task in a batch, done with its task or waiting for memory takes panels of
 // other tasks' steps, so a batch with fewer running tasks than threads still keeps every
-// thread busy. Panels give the same bytes whichever thread computes them (dense_step.h).
+// thread busy. Panels and chunks give the same bytes whichever thread computes them.
 // Everything here is guarded by one mutex; panel work runs outside it.
 #pragma once
 
