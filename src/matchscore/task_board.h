@@ -1,8 +1,7 @@
 // What the threads of the per-pair region share besides the match scores: the panels of every
 // running dense step and the chunks of every task's end (chunk_work.h), open to any thread that
-// has nothing else to do, the memory budget that
-// tasks reserve their buffers from, the dense buffers of finished steps kept for the next ones,
-// and the request to stop the region.
+// has nothing else to do, the memory budget that tasks reserve their buffers from, the dense
+// buffers of finished steps kept for the next ones, and the request to stop the region.
 //
 // A thread with no task in a batch, done with its task or waiting for memory takes panels of
 // other tasks' steps, so a batch with fewer running tasks than threads still keeps every
