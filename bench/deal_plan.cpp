@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pair_table.h"
 #include "common/types.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
-#include "input/node_registry.h"
+#include "driver/run_stages.h"
 #include "matchscore/rank_deal.h"
 #include "matchscore/worklist.h"
 
@@ -60,16 +57,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  VecStr spList, idList;
-  NodeRegistry nodes;
-  PairTable blastScores, intxns;
-  StrHash2Int id2idx;
-  VecInt idx2sp, numberTable;
-  std::vector<VecVecInt> adjTables;
-  std::vector<worklist> workList;
-  grabSequenceAndInteractionData(argv[1], spList, nodes, blastScores, intxns);
-  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
-  buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
+  // The run's own loading and indexing; the work list without the Temp files and console
+  // lines of the run's stage.
+  RunState run;
+  run.options.descFile = argv[1];
+  loadData(run);
+  indexData(run);
+  buildWorkList(run.spList, run.intxns, run.idx2sp, run.workList, run.numberTable, run.adjTables);
+  const VecStr& spList = run.spList;
+  const std::vector<worklist>& workList = run.workList;
 
   const std::vector<std::uint64_t> estimate = taskCosts(workList);
   std::vector<double> planned(estimate.begin(), estimate.end());

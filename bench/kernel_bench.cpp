@@ -35,9 +35,7 @@
 #include "common/big_buffer.h"
 #include "common/pair_table.h"
 #include "common/types.h"
-#include "driver/node_index.h"
-#include "input/data_description.h"
-#include "input/node_registry.h"
+#include "driver/run_stages.h"
 #include "matchscore/dense_step.h"
 #include "matchscore/prior.h"
 #include "matchscore/task_matrices.h"
@@ -152,20 +150,19 @@ int main(int argc, char** argv) {
   }
 
   StageClock clock = startStage();
-  VecStr spList, idList;
-  NodeRegistry nodes;
-  PairTable blastScores, intxns;
-  StrHash2Int id2idx;
-  VecInt idx2sp, numberTable;
-  std::vector<VecVecInt> adjTables;
-  std::vector<worklist> workList;
-  std::vector<blastscore> blastscoreList;
-  grabSequenceAndInteractionData(argv[1], spList, nodes, blastScores, intxns);
-  indexLoadedData(nodes, spList, blastScores, intxns, idList, id2idx, idx2sp);
-  buildWorkList(spList, intxns, idx2sp, workList, numberTable, adjTables);
-  buildBlastscoreList(blastScores, idList, blastscoreList);
-  blastScores = PairTable();
-  intxns = PairTable();
+  // The run's own loading and indexing; the work list without the Temp files and console
+  // lines of the run's stage.
+  RunState run;
+  run.options.descFile = argv[1];
+  loadData(run);
+  indexData(run);
+  buildWorkList(run.spList, run.intxns, run.idx2sp, run.workList, run.numberTable, run.adjTables);
+  buildBlastscoreList(run.blastScores, run.idList, run.blastscoreList);
+  run.blastScores = PairTable();
+  run.intxns = PairTable();
+  const VecStr& idList = run.idList;
+  const std::vector<worklist>& workList = run.workList;
+  const std::vector<blastscore>& blastscoreList = run.blastscoreList;
   endStage("loading", clock);
   if (workList.empty()) return 1;
   if (taskNo < 0) {

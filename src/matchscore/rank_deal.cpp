@@ -8,9 +8,8 @@ std::vector<std::uint64_t> taskCosts(const std::vector<worklist>& workList) {
   std::vector<std::uint64_t> costs;
   costs.reserve(workList.size());
   for (const worklist& task : workList) {
-    std::uint64_t edges1 = 0, edges2 = 0;
-    for (const VecInt& adj : task.adjList1) edges1 += adj.size();
-    for (const VecInt& adj : task.adjList2) edges2 += adj.size();
+    const std::uint64_t edges1 = adjacencyEntries(task.adjList1);
+    const std::uint64_t edges2 = adjacencyEntries(task.adjList2);
     const std::uint64_t n1 = static_cast<std::uint64_t>(task.numNodes1);
     const std::uint64_t n2 = static_cast<std::uint64_t>(task.numNodes2);
     costs.push_back(n1 * edges2 + n2 * edges1 + kCellCost * n1 * n2);

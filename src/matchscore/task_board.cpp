@@ -104,6 +104,12 @@ unsigned long long TaskBoard::runOpen(std::unique_lock<std::mutex>& hold, int sl
   return own.nonzero;
 }
 
+std::uint64_t TaskBoard::spareBytes() const {
+  std::uint64_t bytes = 0;
+  for (const BigBuffer& b : spares_) bytes += b.bytes();
+  return bytes;
+}
+
 bool TaskBoard::reserve(std::uint64_t bytes) {
   std::uint64_t reserved = 0;
   return reserve(bytes, 0, 0, 0, reserved);
@@ -123,7 +129,7 @@ bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
     });
     fit.resize(std::min(fit.size(), static_cast<std::size_t>(std::max(count, 0))));
     const std::uint64_t rest = bytes - std::min<std::uint64_t>(bytes, fit.size() * bufferBytes);
-    if (reserved_ + scores_ + spare_ + rest <= budget_) {
+    if (reserved_ + scores_ + spareBytes() + rest <= budget_) {
       std::sort(fit.begin(), fit.end(), std::greater<std::size_t>());  // erase from the back
       std::uint64_t claimedBytes = 0;
       for (std::size_t k : fit) {
@@ -131,7 +137,6 @@ bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
         claimed.push_back(std::move(spares_[k]));
         spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(k));
       }
-      spare_ -= claimedBytes;
       reserved_ += rest + claimedBytes;
       reserved = rest + claimedBytes;
       return true;
@@ -139,18 +144,13 @@ bool TaskBoard::reserve(std::uint64_t bytes, std::size_t bufferBytes, int count,
     // Kept buffers the task cannot use go first.
     if (spares_.size() > fit.size()) {
       std::vector<BigBuffer> keep;
-      spare_ = 0;
-      for (std::size_t k : fit) {
-        spare_ += spares_[k].bytes();
-        keep.push_back(std::move(spares_[k]));
-      }
+      for (std::size_t k : fit) keep.push_back(std::move(spares_[k]));
       spares_ = std::move(keep);
       continue;
     }
     // Buffers larger than the task's may stand in the way where new ones would fit.
     if (!spares_.empty() && reserved_ + scores_ + bytes <= budget_) {
       spares_.clear();
-      spare_ = 0;
       continue;
     }
     // Only running tasks give memory back; with none, waiting would never end.
@@ -171,7 +171,6 @@ std::uint64_t TaskBoard::takeSpare(std::size_t bytes, BigBuffer& out) {
   const std::size_t best = smallestFit(spares_, bytes);
   if (best == spares_.size()) return 0;
   out = takeAt(spares_, best);
-  spare_ -= out.bytes();
   reserved_ += out.bytes() - bytes;
   return out.bytes() - bytes;
 }
@@ -208,7 +207,6 @@ std::uint64_t TaskBoard::keepClaims(int slot) {
   }
   claims_[static_cast<std::size_t>(slot)].clear();
   reserved_ -= bytes;
-  spare_ += bytes;
   changed_.notify_all();
   return bytes;
 }
@@ -218,7 +216,6 @@ std::uint64_t TaskBoard::keepSpare(BigBuffer&& buffer) {
   const std::uint64_t bytes = buffer.bytes();
   if (bytes == 0) return 0;
   reserved_ -= bytes;
-  spare_ += bytes;
   spares_.push_back(std::move(buffer));
   return bytes;
 }
@@ -226,7 +223,6 @@ std::uint64_t TaskBoard::keepSpare(BigBuffer&& buffer) {
 void TaskBoard::dropSpares() {
   std::lock_guard<std::mutex> hold(lock_);
   spares_.clear();
-  spare_ = 0;
   changed_.notify_all();
 }
 

@@ -105,12 +105,14 @@ class TaskBoard {
   // Opens the panels set up in the slot's record and works them (and others) until all are
   // done; returns the summed non-zero count.
   unsigned long long runOpen(std::unique_lock<std::mutex>& hold, int slot);
+  // Bytes of the kept buffers (a handful: at most two a thread); call with the lock held.
+  std::uint64_t spareBytes() const;
 
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
   std::uint64_t budget_;
-  std::uint64_t reserved_ = 0, scores_ = 0, spare_ = 0;
+  std::uint64_t reserved_ = 0, scores_ = 0;
   std::vector<BigBuffer> spares_;
   std::vector<std::vector<BigBuffer>> claims_;  // per slot, kept buffers its task reserved
   int finished_ = 0;

@@ -52,6 +52,14 @@ std::string maxveclenSuggestion(const PairRegion& region) {
   return text;
 }
 
+// "Error: species P (n nodes) and Q (m nodes): ", the opening of a refusal of task's pair.
+std::string speciesWithSizes(const VecStr& spList, const worklist& task) {
+  return "Error: species " + spList[static_cast<std::size_t>(task.sp1)] + " (" +
+         std::to_string(task.numNodes1) + " nodes) and " +
+         spList[static_cast<std::size_t>(task.sp2)] + " (" + std::to_string(task.numNodes2) +
+         " nodes): ";
+}
+
 // The scores each task keeps: measured for the finished tasks; for the others, the share of
 // their node pairs the finished ones kept (at most --maxveclen + 1). Call under scoreLock.
 std::vector<double> expectedScores(const PairRegion& region) {
@@ -113,10 +121,7 @@ void checkTaskSizes(const VecStr& spList, const std::vector<worklist>& workList)
   for (const worklist& task : workList) {
     const long long pairs = static_cast<long long>(task.numNodes1) * task.numNodes2;
     if (pairs < kMaxNodePairs) continue;
-    failRun("Error: species " + spList[static_cast<std::size_t>(task.sp1)] + " (" +
-            std::to_string(task.numNodes1) + " nodes) and " +
-            spList[static_cast<std::size_t>(task.sp2)] + " (" + std::to_string(task.numNodes2) +
-            " nodes): " + std::to_string(pairs) +
+    failRun(speciesWithSizes(spList, task) + std::to_string(pairs) +
             " node pairs reach 2^31, more than one task can hold\n");
   }
 }
@@ -127,12 +132,9 @@ void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
   for (int m : mine) {
     const std::size_t t = static_cast<std::size_t>(m);
     if (needs[t] <= budget) continue;
-    const worklist& task = workList[t];
-    failRun("Error: species " + spList[static_cast<std::size_t>(task.sp1)] + " (" +
-            std::to_string(task.numNodes1) + " nodes) and " +
-            spList[static_cast<std::size_t>(task.sp2)] + " (" + std::to_string(task.numNodes2) +
-            " nodes): computing their match scores needs " + formatBytes(needs[t]) +
-            " of memory, but only " + formatBytes(budget) + " is available\n");
+    failRun(speciesWithSizes(spList, workList[t]) + "computing their match scores needs " +
+            formatBytes(needs[t]) + " of memory, but only " + formatBytes(budget) +
+            " is available\n");
   }
 }
 
@@ -169,9 +171,7 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
         between[static_cast<std::size_t>(task.sp1) * species + static_cast<std::size_t>(task.sp2)];
     const std::uint64_t pairs =
         static_cast<std::uint64_t>(task.numNodes1) * static_cast<std::uint64_t>(task.numNodes2);
-    std::uint64_t edges = 0;
-    for (const VecInt& adj : task.adjList1) edges += adj.size();
-    for (const VecInt& adj : task.adjList2) edges += adj.size();
+    const std::uint64_t edges = adjacencyEntries(task.adjList1) + adjacencyEntries(task.adjList2);
     needs.push_back(denseBufferBytes(static_cast<std::size_t>(task.numNodes1),
                                      static_cast<std::size_t>(task.numNodes2)) +
                     pairs / 8 + pairs + edges * kBytesPerEdge +

@@ -2,6 +2,7 @@
 // carrying everything the per-pair iteration needs to build both networks' matrices.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "common/pair_table.h"
@@ -24,6 +25,14 @@ struct worklist {
   VecVecInt adjList1;  // local index -> local indices of its neighbours
   VecVecInt adjList2;
 };
+
+// The entries of an adjacency list (every interaction's two ends): the non-zeros of the
+// network's matrix, interactions listed twice aside.
+inline std::size_t adjacencyEntries(const VecVecInt& adjList) {
+  std::size_t entries = 0;
+  for (const VecInt& adj : adjList) entries += adj.size();
+  return entries;
+}
 
 // Counts, for species `sp` (a node belongs to it when idx2sp names that position), the
 // interactions whose first node belongs to it and the distinct nodes met in them. Both counts
