@@ -111,7 +111,8 @@ void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership, const ChunkRu
   finalVecMembership.assign(n);
   const double* values = R.values();
   std::uint64_t* words = finalVecMembership.words();
-  R.size = countByChunk(finalVecMembership.wordCount(), run, [&](std::size_t first, std::size_t end) {
+  // Sets the flags of the words [first, end) and returns how many it set.
+  auto markWords = [&](std::size_t first, std::size_t end) {
     std::size_t count = 0;
     for (std::size_t w = first; w < end; ++w) {
       const std::size_t from = w * 64, keys = std::min<std::size_t>(64, n - from);
@@ -122,7 +123,8 @@ void fillScoreVector(ScoreVector& R, KeyFlags& finalVecMembership, const ChunkRu
       count += static_cast<std::size_t>(__builtin_popcountll(bits));
     }
     return count;
-  });
+  };
+  R.size = countByChunk(finalVecMembership.wordCount(), run, markWords);
 }
 
 void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K, const ChunkRunner& run) {
@@ -130,18 +132,18 @@ void pruneVecTopK(ScoreVector& R, KeyFlags& finalVecMembership, int K, const Chu
   if (K < 0 || before <= static_cast<std::size_t>(K)) return;
   const double threshold =
       static_cast<double>(orderStatistic(R, finalVecMembership, before - K - 1, run));
-  const std::size_t removed =
-      countByChunk(finalVecMembership.wordCount(), run, [&](std::size_t first, std::size_t end) {
-        std::size_t count = 0;
-        forEachPresent(R, finalVecMembership, first, end, [&](std::size_t k, double& v) {
-          if (v < threshold) {
-            finalVecMembership.clear(k);
-            ++count;
-          }
-        });
-        return count;
-      });
-  const std::size_t after = before - removed;
+  // Clears the flags of the words [first, end) below the threshold and returns how many.
+  auto dropBelow = [&](std::size_t first, std::size_t end) {
+    std::size_t count = 0;
+    forEachPresent(R, finalVecMembership, first, end, [&](std::size_t k, double& v) {
+      if (v < threshold) {
+        finalVecMembership.clear(k);
+        ++count;
+      }
+    });
+    return count;
+  };
+  const std::size_t after = before - countByChunk(finalVecMembership.wordCount(), run, dropBelow);
   R.size = after;
   writeErr(std::string(kAfterPruning) + kPruneStyle + kPruned + std::to_string(before) +
            kEntriesTo + std::to_string(after) + "\n");
