@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ranks.h"
+#include "common/stop_signals.h"
 
 namespace {
 std::mutex outputLock;
@@ -34,10 +35,7 @@ void failRun(const std::string& message) {
   std::cerr.write(shown.data(), static_cast<std::streamsize>(shown.size()));
   std::cerr.flush();
   if (stopHandler) stopHandler(message);
-  {
-    std::lock_guard<std::mutex> hold(outputLock);
-    removeOpenOutputs();
-  }
+  cleanUpForStop();
   endProcess(1);
 }
 
@@ -59,6 +57,11 @@ void endOutput(const std::string& file) {
   if (it != openOutputs.end()) openOutputs.erase(it);
 }
 
+void removeUnfinishedOutputs() {
+  std::lock_guard<std::mutex> hold(outputLock);
+  removeOpenOutputs();
+}
+
 void failOutOfMemory() {
   std::fflush(stdout);
   const char* prefix = beginStopMessage();
@@ -69,8 +72,10 @@ void failOutOfMemory() {
     char line[512];
     std::snprintf(line, sizeof line, "%sError: out of memory while %s\n", prefix, runStage.c_str());
     std::fputs(line, stderr);
-    removeOpenOutputs();
   }
   std::fflush(stderr);
+  // With nothing registered but outputs (every program but a preparation at work), the cleanup
+  // needs no memory.
+  cleanUpForStop();
   endProcess(1);
 }

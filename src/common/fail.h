@@ -1,6 +1,7 @@
 // The one way to stop a run on unusable input or a failed stage: standard output is flushed
-// first, so lines already written come out before the diagnostic; the exit status is 1. On
-// more than one rank the stop ends the other ranks too (common/ranks.h).
+// first, so lines already written come out before the diagnostic; what the run registered for a
+// stop is cleaned up (common/stop_signals.h: child processes, folders, unfinished outputs); the
+// exit status is 1. On more than one rank the stop ends the other ranks too (common/ranks.h).
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 [[noreturn]] void failInput(const std::string& file, const std::string& condition);
 
 // Writes `message` to standard error exactly as given (fixed texts carry their own newline),
-// removes the outputs still being written (see beginOutput), then exits with 1.
+// cleans up (removes the outputs still being written, see beginOutput), then exits with 1.
 [[noreturn]] void failRun(const std::string& message);
 
 // Fuzzing harnesses run a reader many times in one process: a handler set here is called
@@ -25,6 +26,9 @@ void setRunStage(const std::string& stage);
 void beginOutput(const std::string& file);
 void endOutput(const std::string& file);
 
-// Writes "Error: out of memory while <stage>" and a newline to standard error, removes the
-// outputs still being written, then exits with 1.
+// Removes the outputs still being written; the last step of a stop's cleanup.
+void removeUnfinishedOutputs();
+
+// Writes "Error: out of memory while <stage>" and a newline to standard error, cleans up as
+// failRun does, then exits with 1.
 [[noreturn]] void failOutOfMemory();

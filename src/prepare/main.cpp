@@ -1,9 +1,11 @@
 #include <new>
 
 #include "common/fail.h"
+#include "common/stop_signals.h"
 #include "prepare/prepare_run.h"
 
 int main(int argc, char** argv) {
+  catchStopSignals();  // before any thread starts: every thread inherits the blocked signals
   try {
     return runPrepare(argc, argv);
   } catch (const std::bad_alloc&) {
