@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "common/fail.h"
+#include "common/leftovers.h"
+#include "common/stop_signals.h"
+#include "common/test_pause.h"
 
 namespace {
 // Files are created with the permissions a plain fopen would give them.
@@ -35,15 +36,16 @@ std::string baseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Creates a new empty file in `folder` under a fresh short name; fd < 0 (errno set) when the
-// folder does not take one.
+// Creates a new empty file in `folder` under a fresh hidden name of this process; fd < 0 (errno
+// set) when the folder does not take one. Call under holdStop(), with the name registered
+// before the hold ends, so that a stop removes it.
 int makeTemporary(const std::string& folder, std::string& path) {
-  std::string pattern = folder + "/.tandrel-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd >= 0) path.assign(buffer.data());
-  return fd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = processName(folder, kOutputStem);
+    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`.
@@ -57,10 +59,8 @@ bool linkUnnamed(int fd, const std::string& path) {
 // Links the unnamed file under a fresh hidden name in `folder` (which the caller then renames);
 // false when no name can be made.
 bool linkHidden(int fd, const std::string& folder, std::string& path) {
-  // Worker threads write their own files at once: each takes a number of its own.
-  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder + "/.tandrel-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    path = processName(folder, kOutputStem);
     if (linkUnnamed(fd, path)) return true;
     if (errno != EEXIST) return false;
   }
@@ -85,13 +85,14 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     unnamed_ = true;
     return;
   }
+  const StopHold hold = holdStop();
   fd_ = makeTemporary(folderOf(name), temp_);
   if (fd_ < 0) {
     temp_.clear();
     return;
   }
-  fchmod(fd_, creationMode());
   beginOutput(temp_);
+  fchmod(fd_, creationMode());
 }
 
 OutputFile::~OutputFile() { abandon(); }
@@ -113,6 +114,9 @@ bool OutputFile::write(const char* data, std::size_t size) {
 bool OutputFile::commit() {
   if (fd_ < 0) return false;
   bool complete = !failed_;
+  // A stop waits until the file has its name or is gone, so the hidden name is never left
+  // behind by one (a SIGKILL can leave it: the next run removes it, common/leftovers.h).
+  const StopHold hold = holdStop();
   if (unnamed_) {
     // The hidden name exists only for the instant before the rename.
     if (complete) complete = linkHidden(fd_, folderOf(name_), temp_);
@@ -122,6 +126,7 @@ bool OutputFile::commit() {
   complete = close(fd_) == 0 && complete;
   fd_ = -1;
   if (temp_.empty()) return complete;
+  if (complete) pauseForTest("rename", name_);
   if (complete) complete = std::rename(temp_.c_str(), name_.c_str()) == 0;
   if (!complete) std::remove(temp_.c_str());
   endOutput(temp_);
@@ -130,6 +135,7 @@ bool OutputFile::commit() {
 }
 
 void OutputFile::abandon() {
+  const StopHold hold = holdStop();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (temp_.empty()) return;
@@ -154,12 +160,23 @@ std::string outputProblem(const std::string& name) {
     return "cannot be created (" + std::string(std::strerror(ENAMETOOLONG)) + ")";
   if (name.size() >= PATH_MAX)
     return "cannot be created (" + std::string(std::strerror(ENAMETOOLONG)) + ")";
+  const int error = creationError(folder);
+  if (error != 0) return "cannot be created in " + folder + " (" + std::strerror(error) + ")";
+  return "";
+}
+
+std::string outputFolder(const std::string& name) { return folderOf(name); }
+
+bool writtenInPlace(const std::string& name) { return existsAsNonRegular(name); }
+
+int creationError(const std::string& folder) {
+  const StopHold hold = holdStop();
   std::string temp;
   const int fd = makeTemporary(folder, temp);
-  if (fd < 0) return "cannot be created in " + folder + " (" + std::strerror(errno) + ")";
+  if (fd < 0) return errno;
   close(fd);
   std::remove(temp.c_str());
-  return "";
+  return 0;
 }
 
 void failOpeningOutput(const std::string& name) { failRun("Error opening file: " + name + "\n"); }

@@ -3,7 +3,9 @@
 // complete (linked under a hidden name, then renamed, which also replaces an earlier file of
 // that name in one step). A run that stops for any reason, or is killed, leaves no partial
 // output and any earlier file of that name untouched. Where the file system has no unnamed
-// files, a hidden temporary file stands in, removed by the stop helpers.
+// files, a hidden temporary file stands in. The hidden names carry the process and the host
+// (common/leftovers.h): a stop (failRun, SIGINT, SIGTERM, SIGHUP) removes them, waiting for a
+// rename in progress to end; what a SIGKILL leaves, the next run removes.
 #pragma once
 
 #include <cstddef>
@@ -45,3 +47,14 @@ class OutputFile {
 // take new files, and the name must fit the file system. Creates and removes one temporary
 // file. Run before any long work, so a run does not compute for hours to fail at the end.
 std::string outputProblem(const std::string& name);
+
+// The folder that holds the output `name` and its temporary names: "." for a bare file name.
+std::string outputFolder(const std::string& name);
+
+// Whether the output `name` is written in place, without temporary names: an existing file that
+// is not a regular file (a device such as /dev/null, a pipe).
+bool writtenInPlace(const std::string& name);
+
+// Whether a new file can be created in `folder`: 0, or the error number of the failed attempt.
+// Creates and removes one hidden file.
+int creationError(const std::string& folder);

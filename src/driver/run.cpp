@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/leftovers.h"
 #include "common/pair_table.h"
 #include "common/ranks.h"
 #include "common/trace.h"
@@ -12,6 +13,7 @@
 #include "driver/run_stages.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_iteration.h"
+#include "matchscore/temp_files.h"
 
 namespace {
 constexpr const char* kPrompt = "Press ANY key to RUN";
@@ -23,6 +25,7 @@ int runWorker() {
   DealtWork work;
   unpackWork(awaitDealtWork(), work);
   noteMissingTemp(work, rankIndex(), rankCount());
+  if (hasTempFolder()) removeLeftovers("Temp", kOutputStem);  // this rank's own Temp
   setRunStage("computing the match scores");
   PairTable none;  // the scores go to rank 0
   computeMatchScores(work.settings, work.spList, work.idList, work.workList, work.blastscoreList,

@@ -1,13 +1,18 @@
 #include "driver/run_stages.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "clustering/driver_nore.h"
 #include "clustering/driver_re.h"
 #include "clustering/star_file.h"
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/leftovers.h"
 #include "common/output_file.h"
 #include "common/text_file.h"
 #include "common/trace.h"
@@ -37,6 +42,29 @@ void checkOutput(const std::string& file) {
   const std::string problem = outputProblem(file);
   if (!problem.empty()) failInput(file, problem);
 }
+
+// Removes the hidden files that killed runs left where this run writes: beside its outputs, in
+// Temp and in the pair store (each folder once, however it is named).
+void removeRunLeftovers(const RunOptions& options) {
+  VecStr folders;
+  if (!writtenInPlace(options.outFile)) folders.push_back(outputFolder(options.outFile));
+  if (options.scoreFile.empty()) {
+    if (!writtenInPlace(scoreFileName(options)))
+      folders.push_back(outputFolder(scoreFileName(options)));
+    if (!options.cacheDir.empty()) folders.push_back(options.cacheDir);
+  }
+  if (options.reverse) folders.push_back(".");  // the star files
+  if (hasTempFolder()) folders.push_back("Temp");
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& folder : folders) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) continue;
+    const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    removeLeftovers(folder, kOutputStem);
+  }
+}
 }  // namespace
 
 void readRunOptions(int argc, char** argv, RunOptions& options) {
@@ -60,6 +88,7 @@ void checkRunStart(const RunOptions& options) {
   if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
   checkOutput(options.outFile);
   if (options.scoreFile.empty() && !options.cacheDir.empty()) openPairStore(options.cacheDir);
+  removeRunLeftovers(options);
 }
 
 void loadData(RunState& state) {

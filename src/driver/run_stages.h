@@ -41,7 +41,8 @@ std::string scoreFileName(const RunOptions& options);
 
 // Stops the run before any work on a null cluster file name, a thread count the system cannot
 // start, a match-score or cluster file that cannot be created, or a pair store folder that
-// cannot be used (created when missing; not used when the scores come from a file).
+// cannot be used (created when missing; not used when the scores come from a file). Then
+// removes what killed runs left where this one writes (common/leftovers.h), naming each.
 void checkRunStart(const RunOptions& options);
 
 // The species and identifiers, with the similarity scores and interactions unless the match

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "common/fail.h"
+#include "common/leftovers.h"
 #include "common/output_file.h"
 #include "common/version.h"
 #include "eval/cluster_exports.h"
@@ -69,6 +71,15 @@ void checkExportPaths(const EvalOptions& options) {
         failInput(r.file, r.option + " would replace " + input.first);
     const std::string problem = outputProblem(r.file);
     if (!problem.empty()) failInput(r.file, problem);
+  }
+  // What a killed run left beside the files: each folder once.
+  VecStr folders;
+  for (const ExportRequest& r : requests) {
+    if (writtenInPlace(r.file)) continue;
+    const std::string folder = outputFolder(r.file);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    removeLeftovers(folder, kOutputStem);
   }
 }
 

@@ -19,6 +19,7 @@ std::vector<ExportRequest> requestedExports(const EvalOptions& options);
 
 // Stops naming the file when two options name the same file, an export would replace an input
 // (the cluster files, the data description, a truth file) or its path cannot take a new file.
+// Then removes what killed runs left beside the files (common/leftovers.h), naming each.
 void checkExportPaths(const EvalOptions& options);
 
 // Builds every requested file, writes them all and then gives each its name. Stops naming the

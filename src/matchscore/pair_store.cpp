@@ -14,10 +14,11 @@
 #include <xxhash.h>
 
 #include "common/fail.h"
+#include "common/leftovers.h"
+#include "common/output_file.h"
 
 namespace {
 constexpr const char* kSuffix = ".pair";
-constexpr const char* kLeftoverPrefix = ".tandrel-";  // OutputFile's hidden names
 
 // Accumulates a 128-bit digest.
 class Digester {
@@ -129,8 +130,7 @@ void openPairStore(const std::string& dir) {
   std::string refused;
   while (const dirent* e = readdir(folder)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." ||
-        name.compare(0, std::strlen(kLeftoverPrefix), kLeftoverPrefix) == 0)
+    if (name == "." || name == ".." || name.compare(0, std::strlen(kOutputStem), kOutputStem) == 0)
       continue;
     struct stat entry {};
     const std::string path = dir + "/" + name;
@@ -143,11 +143,8 @@ void openPairStore(const std::string& dir) {
     failInput(refused,
               "is not an entry of the pair store (entries are regular files named *.pair); "
               "--cache needs a folder that holds nothing else");
-  std::string probe = dir + "/" + kLeftoverPrefix + "XXXXXX";
-  const int fd = mkstemp(probe.data());
-  if (fd < 0) failInput(dir, "cannot be written (" + systemError() + ")");
-  close(fd);
-  unlink(probe.c_str());
+  const int error = creationError(dir);
+  if (error != 0) failInput(dir, "cannot be written (" + std::string(std::strerror(error)) + ")");
 }
 
 void preparePairStore(const std::string& dir, const VecStr& spList, const VecStr& idList,
