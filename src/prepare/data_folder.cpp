@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "common/fail.h"
+#include "common/leftovers.h"
+#include "common/stop_signals.h"
+#include "common/test_pause.h"
 #include "common/text_sink.h"
 #include "prepare/number_text.h"
 
@@ -16,45 +19,69 @@ namespace {
 
 constexpr const char* kNetsDir = "nets";
 constexpr const char* kDescriptionFile = "data.in";
-constexpr const char* kWorkPattern = "/.tandrel-prepare-XXXXXX";
 constexpr const char* kNotAFolder = "exists and is not a folder";
 constexpr const char* kNotEmpty =
     "the output folder is not empty; give --force to replace its nets/ and data.in";
+constexpr const char* kOtherRunHere = "another tandrel-prepare (process ";
+constexpr const char* kOtherRunWaits = ") is writing its data folder here; wait until it ends";
+constexpr const char* kForeignWork = "the output folder is not empty: it holds ";
+constexpr const char* kForeignWorkWhy =
+    ", the working folder of a tandrel-prepare on another machine or of an older version; "
+    "delete it if that run has ended, or give --force";
 constexpr const char* kNetworkHeader = "INTERACTOR_A INTERACTOR_B";
 constexpr const char* kWeightedHeader = "INTERACTOR_A INTERACTOR_B CONF_VAL";
 
 std::string systemError() { return std::strerror(errno); }
 
-// The folder being built, removed again unless the build completes.
+// The folder being built (named for this process, common/leftovers.h), removed again unless the
+// build completes: by a stop of the run (registered with common/stop_signals.h, as is an OUTDIR
+// the run created) or, when it ends otherwise (an exception), by the destructor.
 class WorkFolder {
  public:
   WorkFolder(const std::string& outDir, bool createdOutDir)
-      : outDir_(outDir), createdOutDir_(createdOutDir) {}
+      : outDir_(outDir), createdOutDir_(createdOutDir) {
+    if (createdOutDir_) removeOnStop(outDir_);
+  }
   ~WorkFolder() { cleanUp(); }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
   void create() {
-    std::string pattern = outDir_ + kWorkPattern;
-    if (!mkdtemp(&pattern[0])) fail(outDir_, "cannot create a working folder: " + systemError());
-    path_ = pattern;
+    const StopHold hold = holdStop();  // made and registered before a stop can fall between
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::string name = processName(outDir_, kWorkFolderStem);
+      if (mkdir(name.c_str(), 0777) == 0)
+        path_ = name;
+      else if (errno != EEXIST)
+        break;
+    }
+    if (path_.empty()) fail(outDir_, "cannot create a working folder: " + systemError());
+    removeOnStop(path_);
   }
   const std::string& path() const { return path_; }
-  void keep() { done_ = true; }
+  // The new files are in place: a stop from here on leaves OUTDIR as it is (the working
+  // folder, which now holds only the earlier nets/, is still removed).
+  void keep() {
+    done_ = true;
+    if (createdOutDir_) keepOnStop(outDir_);
+  }
 
-  // Cleans up first: failInput ends the process without running destructors.
+  // A stop removes the registered folders: failInput ends the process without running
+  // destructors.
   [[noreturn]] void fail(const std::string& file, const std::string& condition) {
-    cleanUp();
     failInput(file, condition);
   }
 
  private:
   void cleanUp() {
-    if (done_) return;
-    done_ = true;
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    if (createdOutDir_) std::filesystem::remove(outDir_, ignored);
+    if (!done_) {
+      done_ = true;
+      std::error_code ignored;
+      if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+      if (createdOutDir_) std::filesystem::remove(outDir_, ignored);
+    }
+    if (!path_.empty()) keepOnStop(path_);
+    if (createdOutDir_) keepOnStop(outDir_);
   }
 
   std::string outDir_, path_;
@@ -155,6 +182,7 @@ void writeDescription(const ProteinTable& table, const Destination& folder, Work
 // Moves the new nets/ and data.in into `outDir`: an earlier nets/ goes into the working folder
 // and leaves with it; when a move fails, the earlier nets/ goes back.
 void moveIntoPlace(const std::string& outDir, const Destination& nets, WorkFolder& work) {
+  const StopHold hold = holdStop();  // a stop waits until the moves are done or undone
   const std::string description = "/" + std::string(kDescriptionFile);
   const std::string oldNets = work.path() + "/previous-nets";
   std::error_code ec;
@@ -167,12 +195,14 @@ void moveIntoPlace(const std::string& outDir, const Destination& nets, WorkFolde
     std::rename(oldNets.c_str(), nets.shown.c_str());
     work.fail(nets.shown, "cannot move the new folder into place: " + why);
   }
+  pauseForTest("move", nets.shown);
   if (std::rename((work.path() + description).c_str(), (outDir + description).c_str()) != 0) {
     const std::string why = systemError();
     std::filesystem::remove_all(nets.shown, ec);
     std::rename(oldNets.c_str(), nets.shown.c_str());
     work.fail(outDir + description, "cannot move the file into place: " + why);
   }
+  work.keep();
 }
 
 }  // namespace
@@ -182,7 +212,21 @@ void checkOutputFolder(const std::string& outDir, bool force) {
   const auto status = std::filesystem::status(outDir, ec);
   if (!std::filesystem::exists(status)) return;
   if (!std::filesystem::is_directory(status)) failInput(outDir, kNotAFolder);
-  if (!force && !std::filesystem::is_empty(outDir, ec)) failInput(outDir, kNotEmpty);
+  // The working folders of stopped runs go; one of a run still at work here stops this one.
+  removeLeftovers(outDir, kWorkFolderStem);
+  for (const HiddenName& other : hiddenNamesIn(outDir, kWorkFolderStem))
+    if (other.owner == NameOwner::running)
+      failInput(outDir, kOtherRunHere + std::to_string(other.pid) + kOtherRunWaits);
+  if (force) return;
+  std::string workFolder;  // of a run this one cannot judge
+  for (std::filesystem::directory_iterator it(outDir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, std::strlen(kWorkFolderStem), kWorkFolderStem) != 0)
+      failInput(outDir, kNotEmpty);
+    if (workFolder.empty()) workFolder = it->path().string();
+  }
+  if (!workFolder.empty()) failInput(outDir, kForeignWork + workFolder + kForeignWorkWhy);
 }
 
 void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork>& networks,
@@ -199,8 +243,8 @@ void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork
   writeNetworkFiles(networks, speciesPrefix, nets, work);
   writeHitFiles(table, hits, speciesPrefix, nets, work);
   writeDescription(table, Destination{work.path(), outDir}, work);
+  pauseForTest("write", work.path());
   moveIntoPlace(outDir, nets, work);
-  work.keep();
   std::error_code ignored;
   std::filesystem::remove_all(work.path(), ignored);
 }
