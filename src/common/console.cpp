@@ -148,3 +148,21 @@ std::string timingLine(const char* format, double seconds, int n) {
   std::snprintf(line, sizeof line, format, seconds, n);
   return line;
 }
+
+std::string fillIn(const char* text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
+      out += *value++;
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
+void backspace(int count) {
+  for (int i = 0; i < count; ++i) std::fputc(8, stdout);
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 // Writes `text` to standard output with a single call.
@@ -42,3 +43,9 @@ double cpuSecondsSince(std::clock_t start);
 // A timing line: `format` (a printf format taking a double, then optionally an int) filled with
 // `seconds` and `n`.
 std::string timingLine(const char* format, double seconds, int n = 0);
+
+// `text` with each "%s" replaced by the next of `values` (which may hold '%' themselves).
+std::string fillIn(const char* text, std::initializer_list<std::string> values);
+
+// Writes `count` backspace characters to standard output, one character at a time.
+void backspace(int count);

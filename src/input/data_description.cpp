@@ -70,10 +70,6 @@ void clearNodes(NodeRegistry& nodes) { nodes = NodeRegistry{}; }
 
 }  // namespace
 
-void backspace(int count) {
-  for (int i = 0; i < count; ++i) std::fputc(8, stdout);
-}
-
 void grabSequenceAndInteractionData(const std::string& descFile, VecStr& spList,
                                     NodeRegistry& nodes, PairTable& blastScores, PairTable& intxns,
                                     int threadCount) {

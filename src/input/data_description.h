@@ -40,9 +40,6 @@ void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& no
 void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
                        PairTable& intxns, std::vector<std::pair<int, int>>& similar);
 
-// Writes `count` backspace characters to standard output, one character at a time.
-void backspace(int count);
-
 // The similarity file of species sp1 and sp2 (sp1 first in sorted order) that the loaders read
 // for the description `descFile`, for messages that must name it.
 std::string similarityFileOf(const std::string& descFile, const std::string& sp1,

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,21 +65,6 @@ struct PairRegion {
         scores(w.size()),
         kept(w.size(), -1) {}
 };
-
-// `text` with each "%s" replaced by the next of `values` (which may hold '%' themselves).
-inline std::string fillIn(const char* text, std::initializer_list<std::string> values) {
-  std::string out;
-  auto value = values.begin();
-  for (const char* c = text; *c; ++c) {
-    if (c[0] == '%' && c[1] == 's' && value != values.end()) {
-      out += *value++;
-      ++c;
-    } else {
-      out += *c;
-    }
-  }
-  return out;
-}
 
 // "<first species> and <second species>".
 inline std::string pairName(const PairRegion& region, const worklist& task) {

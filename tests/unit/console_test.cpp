@@ -138,3 +138,11 @@ TEST(StandardOutput, DiscardedOnlyOnTheNullDevice) {
   close(saved);
   close(pipeEnds[0]);
 }
+
+// Values go in as they stand: a value holding "%s" is not filled in again, and a "%s" past the
+// last value stays.
+TEST(FillIn, PutsEachValueInOnceInTurn) {
+  EXPECT_EQ(fillIn("pair store %s: %s loaded", {"st%s", "3"}), "pair store st%s: 3 loaded");
+  EXPECT_EQ(fillIn("%s and %s", {"A"}), "A and %s");
+  EXPECT_EQ(fillIn("100% of %s", {"B"}), "100% of B");
+}
