@@ -12,7 +12,7 @@
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
-#include "matchscore/score_vector.h"
+#include "matchscore/task_scores.h"
 #include "matchscore/worklist.h"
 
 // Everything a worker needs to compute its tasks, as rank 0 holds it.

@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "matchscore/dense_step.h"
+// The dense kernels (dense_step.h, which defines the enum), declared without the step itself:
+// the settings only name the kernel to use.
+enum class DenseKernel;
+DenseKernel fastestDenseKernel();
 
 // How the iterate X is held. The networks and the prior are sparse, but X fills in within a
 // few iterations on real networks, and a sparse product on a nearly full X costs several times

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "matchscore/score_vector.h"
+#include "matchscore/task_scores.h"
 
 // Changes whenever any bit of a pair's kept scores may change for the same inputs (the
 // iteration, pruning, normalization, the floors), so that older entries are computed again.

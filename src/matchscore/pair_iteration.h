@@ -2,14 +2,12 @@
 // pair of its two species, computed on a team of worker threads and merged into matchScores.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
 #include "matchscore/prior.h"
-#include "matchscore/task_memory.h"
 #include "matchscore/worklist.h"
 
 // Runs every task of workList on `settings.threads` threads (tasks dealt in lockstep batches,

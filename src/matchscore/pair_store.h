@@ -12,8 +12,7 @@
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
 #include "matchscore/pair_entry.h"
-#include "matchscore/score_vector.h"
-#include "matchscore/temp_files.h"
+#include "matchscore/prior.h"
 #include "matchscore/worklist.h"
 
 // The digest of one species' network: its identifiers (idList[nodeList[u]] for local index u)

@@ -17,6 +17,7 @@
 #include "common/ranks.h"
 #include "common/text_file.h"
 #include "common/trace.h"
+#include "matchscore/dense_step.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_region.h"
 #include "matchscore/pair_store.h"

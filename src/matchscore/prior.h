@@ -24,3 +24,11 @@ void getMaxBlastScoreById(const PairTable& blastScores, const VecStr& idList,
 // One record per entry of blastScores (dense indices, smaller first, key order), in key order.
 void buildBlastscoreList(const PairTable& blastScores, const VecStr& idList,
                          std::vector<blastscore>& blastscoreList);
+
+// One entry of a task's prior (and of the matrices written under Temp): row = local index in
+// the task's second species, col = local index in its first species.
+struct matrix {
+  int row = 0;
+  int col = 0;
+  double value = 0.0;
+};

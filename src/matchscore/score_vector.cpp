@@ -175,10 +175,6 @@ void getSubscripts(int key, int N1, int N2, int& c, int& r) {
   r = static_cast<int>(key % N2);
 }
 
-std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1) {
-  return count * (sizeof(std::uint32_t) + sizeof(double)) + (N1 + 1) * sizeof(std::size_t);
-}
-
 void readMatchScores(ScoreVector& R, KeyFlags& finalVecMembership, TaskScores& out,
                      BigBuffer* spare) {
   const std::size_t N1 = R.cols, N2 = R.rows;

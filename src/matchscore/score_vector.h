@@ -17,6 +17,7 @@
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "matchscore/chunk_work.h"
+#include "matchscore/task_scores.h"
 #include "matchscore/worklist.h"
 
 // Scores of absolute value up to this count as none: left out of a task's prior, and below it
@@ -52,19 +53,6 @@ struct ScoreVector {
   double* values() const { return storage.as<double>(); }
   std::size_t elements() const { return rows * cols; }
 };
-
-// One task's kept match scores in key order: for every node c of the first species (local
-// index), its partners' local indices in the second species, ascending, with their scores.
-// 12 bytes a score; the merge into the match-score table reads it once, front to back.
-struct TaskScores {
-  std::vector<std::size_t> colStart;  // N1 + 1 offsets
-  BigBuffer rows;                     // std::uint32_t per score
-  BigBuffer values;                   // double per score
-  std::size_t count = 0;
-};
-
-// Bytes a TaskScores of `count` scores over N1 first-species nodes holds.
-std::uint64_t taskScoreBytes(std::size_t count, std::size_t N1);
 
 // Marks every entry of R.M above 1e-9 present (finalVecMembership sized N1 * N2) and counts them.
 // Both passes over a whole vector go in chunks of keys given to `run`.

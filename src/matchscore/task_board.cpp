@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "matchscore/dense_step.h"
+
 TaskBoard::TaskBoard(int threads, std::uint64_t budget)
     : slots_(static_cast<std::size_t>(threads > 0 ? threads : 1)),
       budget_(budget),

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "common/big_buffer.h"
 #include "matchscore/chunk_work.h"
-#include "matchscore/dense_step.h"
+
+struct DenseStep;
 
 class TaskBoard {
  public:

@@ -7,7 +7,6 @@
 
 #include "common/types.h"
 #include "matchscore/prior.h"
-#include "matchscore/temp_files.h"
 #include "matchscore/worklist.h"
 
 // The column-normalized network: column i holds 1/deg(i) in the rows of i's neighbours, where

@@ -9,15 +9,8 @@
 #include <cstddef>
 
 #include "common/types.h"
+#include "matchscore/prior.h"
 #include "matchscore/worklist.h"
-
-// One matrix entry: row = local index in the task's second species, col = local index in
-// its first species.
-struct matrix {
-  int row = 0;
-  int col = 0;
-  double value = 0.0;
-};
 
 // Writes Temp/NameTable.txt, NoTable.txt, Worklist.txt, NumberTable.txt (numberTable at
 // positions 0, 1, 3, 5, ...), Matrix0.txt (adjTables[0]) and Matrix<d>.txt for d = 1, 3, 5, ...

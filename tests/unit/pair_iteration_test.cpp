@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "common/pair_table.h"
+#include "matchscore/dense_step.h"
 #include "matchscore/pair_iteration.h"
 #include "matchscore/pair_store.h"
 #include "matchscore/prior.h"
+#include "matchscore/task_memory.h"
 #include "matchscore/worklist.h"
 #include "test_support.h"
 
