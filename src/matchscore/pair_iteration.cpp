@@ -45,8 +45,7 @@ void collectWorkerScores(PairRegion& region, std::size_t expected) {
       region.board.chargeScores(taskScoreBytes(count, scores.colStart.size() - 1));
     region.scores[static_cast<std::size_t>(t)] = std::move(scores);
     if (!scoresWillFit(region, t, count)) return;
-    std::lock_guard<std::mutex> hold(region.scoreLock);
-    region.gathered += count;
+    gatherScores(region, count);
   }
 }
 
@@ -68,7 +67,7 @@ void shipBatch(PairRegion& region, const std::vector<int>& batch) {
 void runTasks(PairRegion& region, const std::vector<int>& compute, std::size_t nodeCount,
               bool ships) {
   const int M = static_cast<int>(compute.size());
-  const int threads = region.settings.threads;
+  const int threads = region.inputs.settings.threads;
 #pragma omp parallel num_threads(threads) default(none) firstprivate(M, nodeCount, ships) \
     shared(region, compute)
   {
@@ -88,7 +87,7 @@ void runTasks(PairRegion& region, const std::vector<int>& compute, std::size_t n
       region.board.helpUntilFinished(batchEnd);
 #pragma omp barrier
       // Every thread reads the flags between two barriers, so all of them leave together.
-      const bool stop = region.priorFailed || region.board.stopped();
+      const bool stop = region.emptyPrior.found || region.board.stopped();
       if (ships && !stop && tid == 0)
         shipBatch(region, std::vector<int>(compute.begin() + base, compute.begin() + batchEnd));
 #pragma omp barrier
@@ -127,7 +126,7 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   runTasks(region, compute, nodeCount, ships);
   region.board.dropSpares();  // the table the scores merge into takes their place
   if (region.board.stopped()) failRun(region.board.stopMessage());
-  if (region.priorFailed) failRun(emptyPriorMessage(region) + kDivisionByZero);
+  if (region.emptyPrior.found) failRun(emptyPriorMessage(region) + kDivisionByZero);
   if (collector.joinable()) collector.join();
   for (const std::string& note : region.workerNotes) writeErr(note);
   if (region.board.stopped()) failRun(region.board.stopMessage());

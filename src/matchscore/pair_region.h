@@ -17,6 +17,8 @@
 #include "matchscore/prior.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
+#include "matchscore/task_inputs.h"
+#include "matchscore/task_memory.h"
 #include "matchscore/worklist.h"
 
 // Everything one thread needs for a task; reused from task to task.
@@ -30,44 +32,50 @@ struct PairWorkspace {
   std::uint64_t reserved = 0;  // the running task's share of the budget
 };
 
-// What the tasks of the region share. The inputs are read-only; the board and the score
-// counts have their own locks; task t alone writes scores[t] (on rank 0, the thread receiving
-// the workers' scores writes those of their tasks).
+// The first task (in work-list order) whose prior sums to 0: the run stops after the batch in
+// progress and names it.
+struct EmptyPrior {
+  std::atomic<bool> found{false};
+  std::mutex lock;  // guards the two below
+  int task = -1;
+  bool hadEntries = false;  // and whether it had entries that cancel out
+};
+
+// What the tasks of the region share: what their computation reads, the board, and their
+// bookkeeping. The inputs are read-only; the board, the kept scores and the empty prior have
+// their own locks; task t alone writes scores[t] (on rank 0, the thread receiving the workers'
+// scores writes those of their tasks).
 struct PairRegion {
-  const IterationSettings& settings;
-  const VecStr& spList;
-  const std::vector<worklist>& workList;
-  const std::vector<blastscore>& blastscoreList;
-  const std::vector<std::uint64_t>& taskMemory;
+  TaskInputs inputs;
+  TaskBoard board;
   // Rank 0 builds the table from every task's scores, so it alone checks that they will fit.
   const bool buildsTable = rankIndex() == 0;
-  TaskBoard board;
   std::vector<TaskScores> scores;
-  std::mutex scoreLock;         // guards the two below
-  std::vector<long long> kept;  // scores kept by each finished task, -1 before
-  std::size_t gathered = 0;     // scores of all finished tasks
-  std::atomic<bool> priorFailed{false};
+  KeptScores kept;
+  EmptyPrior emptyPrior;
   PairStore store;                       // store.dir empty: no store
   std::atomic<int> loaded{0};            // tasks loaded from the store (rank 0: of every rank)
   std::vector<std::string> workerNotes;  // rank 0's collector alone adds, read after it ends
-  int firstEmptyPrior = -1;           // the first task (in work-list order) whose prior sums to 0
-  bool emptyPriorHadEntries = false;  // and whether it had entries that cancel out
 
   PairRegion(const IterationSettings& s, const VecStr& sp, const std::vector<worklist>& w,
              const std::vector<blastscore>& b, const std::vector<std::uint64_t>& m,
              std::uint64_t budget)
-      : settings(s),
-        spList(sp),
-        workList(w),
-        blastscoreList(b),
-        taskMemory(m),
-        board(s.threads, budget),
-        scores(w.size()),
-        kept(w.size(), -1) {}
+      : inputs{s, sp, w, b, m}, board(s.threads, budget), scores(w.size()), kept(w.size()) {}
 };
 
-// "<first species> and <second species>".
-inline std::string pairName(const PairRegion& region, const worklist& task) {
-  return region.spList[static_cast<std::size_t>(task.sp1)] + " and " +
-         region.spList[static_cast<std::size_t>(task.sp2)];
+// Records the scores task t keeps and checks the family's projected scores against the budget
+// (scoresOverBudget); false, after stopping the run, when they will not fit.
+inline bool scoresWillFit(PairRegion& region, int t, std::size_t keptNow) {
+  const std::string stop =
+      scoresOverBudget(region.inputs, region.kept, region.board.budget(), t, keptNow);
+  if (stop.empty()) return true;
+  region.board.stop(stop);
+  return false;
+}
+
+// Adds `count` scores to those gathered from the finished tasks; returns the new sum.
+inline std::size_t gatherScores(PairRegion& region, std::size_t count) {
+  std::lock_guard<std::mutex> hold(region.kept.lock);
+  region.kept.gathered += count;
+  return region.kept.gathered;
 }

@@ -75,10 +75,10 @@ void buildNetworks(const worklist& task, PairWorkspace& ws) {
 
 // The prior H, written to Temp/H0_<t>.txt and normalized to sum 1. False when it sums to 0.
 bool buildNormalizedPrior(const PairRegion& region, int t, int tid, PairWorkspace& ws) {
-  const worklist& task = region.workList[static_cast<std::size_t>(t)];
+  const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
   threadMarker(tid, 201);
   const std::clock_t priorStart = std::clock();
-  buildPrior(task, region.blastscoreList, ws.pos1, ws.pos2, ws.h0List, ws.H);
+  buildPrior(task, region.inputs.blastscoreList, ws.pos1, ws.pos2, ws.h0List, ws.H);
   if (!region.store.dir.empty()) ws.prior = priorDigest(ws.h0List);
   char name[64];
   std::snprintf(name, sizeof name, kH0File, t);
@@ -122,7 +122,7 @@ void exportSparseIterate(PairRegion& region, int tid, PairWorkspace& ws) {
 // final X in ws.R (column-major N2 x N1). The dense steps' panels go through the board, so
 // idle threads share them. False when the run is stopping (the task is abandoned).
 bool iterate(PairRegion& region, int t, int tid, PairWorkspace& ws) {
-  const IterationSettings& settings = region.settings;
+  const IterationSettings& settings = region.inputs.settings;
   const std::size_t N1 = ws.A.n_cols, N2 = ws.B.n_cols;
   ws.At = ws.A.t();
   ws.X = ws.H;
@@ -181,13 +181,14 @@ bool iterate(PairRegion& region, int t, int tid, PairWorkspace& ws) {
 void storeScores(const PairRegion& region, int t, const PairDigest& prior,
                  const TaskScores& scores) {
   if (region.store.dir.empty()) return;
-  const worklist& task = region.workList[static_cast<std::size_t>(t)];
+  const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
   const std::string file =
-      pairEntryFile(region.store.dir, region.spList[static_cast<std::size_t>(task.sp1)],
-                    region.spList[static_cast<std::size_t>(task.sp2)]);
-  const PairInputs inputs = pairInputs(region.store, region.settings, region.spList, task, prior);
+      pairEntryFile(region.store.dir, region.inputs.spList[static_cast<std::size_t>(task.sp1)],
+                    region.inputs.spList[static_cast<std::size_t>(task.sp2)]);
+  const PairInputs inputs =
+      pairInputs(region.store, region.inputs.settings, region.inputs.spList, task, prior);
   if (!storePairEntry(file, inputs, scores))
-    writeErr(fillIn(kEntryNotWritten, {file, pairName(region, task)}));
+    writeErr(fillIn(kEntryNotWritten, {file, pairName(region.inputs.spList, task)}));
 }
 
 // From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
@@ -202,7 +203,7 @@ bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   std::snprintf(name, sizeof name, kLastFile, t);
   writeMatrixAbove(ws.R.values(), ws.R.rows, ws.R.cols, kScoreFloor, name);
   threadMarker(tid, 206);
-  pruneVecTopK(ws.R, ws.finalVecMembership, region.settings.maxveclen, share);
+  pruneVecTopK(ws.R, ws.finalVecMembership, region.inputs.settings.maxveclen, share);
   if (region.board.stopped()) return false;
   threadMarker(tid, 207);
   normalizeR_byL1norm(ws.R, ws.finalVecMembership);
@@ -214,12 +215,7 @@ bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   ws.reserved -= region.board.keepSpare(std::move(spare));
   storeScores(region, t, ws.prior, scores);
   region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
-  std::size_t total = 0;
-  {
-    std::lock_guard<std::mutex> hold(region.scoreLock);
-    region.gathered += scores.count;
-    total = region.gathered;
-  }
+  const std::size_t total = gatherScores(region, scores.count);
   threadMarker(tid, 209);
   writeOut(kTotalScores + std::to_string(total) + "\n");
   return true;
@@ -227,37 +223,37 @@ bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
 }  // namespace
 
 void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws) {
-  const worklist& task = region.workList[static_cast<std::size_t>(t)];
-  const std::uint64_t memory = region.taskMemory[static_cast<std::size_t>(t)];
+  const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
+  const std::uint64_t memory = region.inputs.taskMemory[static_cast<std::size_t>(t)];
   if (!region.board.reserve(memory,
                             densePanelBytes(static_cast<std::size_t>(task.numNodes1),
                                             static_cast<std::size_t>(task.numNodes2)),
                             2, tid, ws.reserved)) {
     // With nothing else running, only the scores gathered so far stand in the way.
     if (!region.board.stopped())
-      region.board.stop("Error: the match scores gathered so far (" +
-                        formatBytes(region.board.scoreBytes()) + ") leave too little of the " +
-                        formatBytes(region.board.budget()) +
-                        " of memory available for computing those of " + pairName(region, task) +
-                        " (" + formatBytes(memory) + ")" + keepFewerScores(region));
+      region.board.stop(
+          "Error: the match scores gathered so far (" + formatBytes(region.board.scoreBytes()) +
+          ") leave too little of the " + formatBytes(region.board.budget()) +
+          " of memory available for computing those of " + pairName(region.inputs.spList, task) +
+          " (" + formatBytes(memory) + ")" + keepFewerScores(region.inputs, region.board.budget()));
     return;
   }
   try {
     writeOut(kComputingTask + std::to_string(t) + "\n");
     buildNetworks(task, ws);
     if (!buildNormalizedPrior(region, t, tid, ws)) {
-      std::lock_guard<std::mutex> hold(region.scoreLock);
-      region.priorFailed = true;
-      if (region.firstEmptyPrior < 0 || t < region.firstEmptyPrior) {
-        region.firstEmptyPrior = t;
-        region.emptyPriorHadEntries = ws.H.n_nonzero > 0;
+      std::lock_guard<std::mutex> hold(region.emptyPrior.lock);
+      region.emptyPrior.found = true;
+      if (region.emptyPrior.task < 0 || t < region.emptyPrior.task) {
+        region.emptyPrior.task = t;
+        region.emptyPrior.hadEntries = ws.H.n_nonzero > 0;
       }
     } else if (iterate(region, t, tid, ws)) {
       keepScores(region, t, tid, ws);
     }
   } catch (const std::bad_alloc&) {
     region.board.stop("Error: out of memory while computing the match scores of " +
-                      pairName(region, task) + "\n");
+                      pairName(region.inputs.spList, task) + "\n");
   }
   ws.R = ScoreVector();
   ws.finalVecMembership = KeyFlags();
@@ -271,17 +267,17 @@ void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws) {
 }
 
 std::string emptyPriorMessage(const PairRegion& region) {
-  const worklist& task = region.workList[static_cast<std::size_t>(region.firstEmptyPrior)];
-  std::string cause = region.emptyPriorHadEntries ? "their scores above 1e-9 sum to 0"
-                                                  : "no score between them is above 1e-9";
-  if (region.settings.similarityFile) {
-    const std::string file = region.settings.similarityFile(task.sp1, task.sp2);
+  const worklist& task = region.inputs.workList[static_cast<std::size_t>(region.emptyPrior.task)];
+  std::string cause = region.emptyPrior.hadEntries ? "their scores above 1e-9 sum to 0"
+                                                   : "no score between them is above 1e-9";
+  if (region.inputs.settings.similarityFile) {
+    const std::string file = region.inputs.settings.similarityFile(task.sp1, task.sp2);
     if (inputFileAt(file) == InputFile::missing)
       cause = "no score between them is above 1e-9, and " + file + " is missing";
     else
       cause += " in " + file;
   }
-  return "Error: species " + pairName(region, task) + ": " + cause +
+  return "Error: species " + pairName(region.inputs.spList, task) + ": " + cause +
          ", so their prior cannot be normalized\n";
 }
 
@@ -291,32 +287,32 @@ std::vector<int> loadStoredTasks(PairRegion& region, const VecStr& idList,
   VecInt pos1(idList.size(), 0), pos2(idList.size(), 0);
   std::vector<matrix> h0List;
   for (int t : mine) {
-    const worklist& task = region.workList[static_cast<std::size_t>(t)];
+    const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
     const std::string file =
-        pairEntryFile(region.store.dir, region.spList[static_cast<std::size_t>(task.sp1)],
-                      region.spList[static_cast<std::size_t>(task.sp2)]);
+        pairEntryFile(region.store.dir, region.inputs.spList[static_cast<std::size_t>(task.sp1)],
+                      region.inputs.spList[static_cast<std::size_t>(task.sp2)]);
     TaskScores scores;
     std::string problem;
     EntryState state = EntryState::missing;
     try {
       // The prior's digest takes a pass over every similarity pair: only for a stored pair.
       if (access(file.c_str(), F_OK) == 0) {
-        collectPrior(task, region.blastscoreList, pos1, pos2, h0List);
-        const PairInputs inputs =
-            pairInputs(region.store, region.settings, region.spList, task, priorDigest(h0List));
+        collectPrior(task, region.inputs.blastscoreList, pos1, pos2, h0List);
+        const PairInputs inputs = pairInputs(region.store, region.inputs.settings,
+                                             region.inputs.spList, task, priorDigest(h0List));
         state = loadPairEntry(file, inputs, scores, problem);
       }
     } catch (const std::bad_alloc&) {
-      failRun("Error: out of memory while loading the match scores of " + pairName(region, task) +
-              " from " + file + "\n");
+      failRun("Error: out of memory while loading the match scores of " +
+              pairName(region.inputs.spList, task) + " from " + file + "\n");
     }
     if (state == EntryState::damaged) writeErr(fillIn(kEntryDamaged, {file, problem}));
     if (state != EntryState::loaded) {
       compute.push_back(t);
       continue;
     }
-    writeOut(kLoadedTask + std::to_string(t) + " (" + pairName(region, task) + ") from " + file +
-             "\n");
+    writeOut(kLoadedTask + std::to_string(t) + " (" + pairName(region.inputs.spList, task) +
+             ") from " + file + "\n");
     char name[64];
     std::snprintf(name, sizeof name, kH0File, t);
     writematrix(h0List, name);
@@ -333,8 +329,7 @@ std::vector<int> loadStoredTasks(PairRegion& region, const VecStr& idList,
     region.scores[static_cast<std::size_t>(t)] = std::move(scores);
     ++region.loaded;
     if (!scoresWillFit(region, t, count)) failRun(region.board.stopMessage());
-    std::lock_guard<std::mutex> hold(region.scoreLock);
-    region.gathered += count;
+    gatherScores(region, count);
   }
   return compute;
 }

@@ -8,7 +8,8 @@
 #include "common/fail.h"
 #include "common/memory_limit.h"
 #include "matchscore/dense_step.h"
-#include "matchscore/pair_region.h"
+#include "matchscore/task_inputs.h"
+#include "matchscore/task_scores.h"
 
 namespace {
 constexpr long long kMaxNodePairs = 1LL << 31;
@@ -27,12 +28,12 @@ constexpr std::uint64_t kTableBytesPerScore = sizeof(PairEntry);
 // A --maxveclen under which the family's scores fit the budget, two significant digits rounded
 // down: the table (twice its size for the reverse clustering) after the computation, and
 // during it the scores of every other task beside the buffers of the largest one.
-std::string maxveclenSuggestion(const PairRegion& region) {
-  const std::vector<worklist>& work = region.workList;
-  const double budget = static_cast<double>(region.board.budget());
+std::string maxveclenSuggestion(const TaskInputs& inputs, std::uint64_t budgetBytes) {
+  const std::vector<worklist>& work = inputs.workList;
+  const double budget = static_cast<double>(budgetBytes);
   const double tasks = static_cast<double>(std::max<std::size_t>(work.size(), 1));
   const double largest =
-      static_cast<double>(*std::max_element(region.taskMemory.begin(), region.taskMemory.end()));
+      static_cast<double>(*std::max_element(inputs.taskMemory.begin(), inputs.taskMemory.end()));
   const double blockBytesPerScore =
       static_cast<double>(taskScoreBytes(1, 0) - taskScoreBytes(0, 0));
   double blockFixed = 0;
@@ -40,7 +41,7 @@ std::string maxveclenSuggestion(const PairRegion& region) {
     blockFixed += static_cast<double>(taskScoreBytes(0, static_cast<std::size_t>(task.numNodes1)));
   // A task keeps --maxveclen + 1 scores.
   double perTask = budget / (static_cast<double>(kTableBytesPerScore) *
-                             (region.settings.reverse ? 2.0 : 1.0) * tasks) -
+                             (inputs.settings.reverse ? 2.0 : 1.0) * tasks) -
                    1;
   if (tasks > 1)
     perTask =
@@ -61,60 +62,59 @@ std::string speciesWithSizes(const VecStr& spList, const worklist& task) {
 }
 
 // The scores each task keeps: measured for the finished tasks; for the others, the share of
-// their node pairs the finished ones kept (at most --maxveclen + 1). Call under scoreLock.
-std::vector<double> expectedScores(const PairRegion& region) {
-  const std::vector<worklist>& work = region.workList;
+// their node pairs the finished ones kept (at most --maxveclen + 1). Call under kept.lock.
+std::vector<double> expectedScores(const TaskInputs& inputs, const KeptScores& kept) {
+  const std::vector<worklist>& work = inputs.workList;
   double keptDone = 0, pairsDone = 0;
   for (std::size_t u = 0; u < work.size(); ++u) {
-    if (region.kept[u] < 0) continue;
-    keptDone += static_cast<double>(region.kept[u]);
+    if (kept.kept[u] < 0) continue;
+    keptDone += static_cast<double>(kept.kept[u]);
     pairsDone += static_cast<double>(work[u].numNodes1) * work[u].numNodes2;
   }
   std::vector<double> expected(work.size());
   for (std::size_t u = 0; u < work.size(); ++u) {
     const double pairs = static_cast<double>(work[u].numNodes1) * work[u].numNodes2;
-    if (region.kept[u] >= 0) {
-      expected[u] = static_cast<double>(region.kept[u]);
+    if (kept.kept[u] >= 0) {
+      expected[u] = static_cast<double>(kept.kept[u]);
     } else {
       expected[u] = pairsDone > 0 ? pairs * keptDone / pairsDone : 0;
-      if (region.settings.maxveclen >= 0)
-        expected[u] = std::min(expected[u], region.settings.maxveclen + 1.0);
+      if (inputs.settings.maxveclen >= 0)
+        expected[u] = std::min(expected[u], inputs.settings.maxveclen + 1.0);
     }
   }
   return expected;
 }
 }  // namespace
 
-std::string keepFewerScores(const PairRegion& region) {
+std::string keepFewerScores(const TaskInputs& inputs, std::uint64_t budget) {
   return "; keep fewer scores per species pair with --maxveclen (for example --maxveclen " +
-         maxveclenSuggestion(region) + ")\n";
+         maxveclenSuggestion(inputs, budget) + ")\n";
 }
 
-bool scoresWillFit(PairRegion& region, int t, std::size_t keptNow) {
+std::string scoresOverBudget(const TaskInputs& inputs, KeptScores& kept, std::uint64_t budget,
+                             int t, std::size_t keptNow) {
   std::vector<double> expected;
   {
-    std::lock_guard<std::mutex> hold(region.scoreLock);
-    region.kept[static_cast<std::size_t>(t)] = static_cast<long long>(keptNow);
-    expected = expectedScores(region);
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.kept[static_cast<std::size_t>(t)] = static_cast<long long>(keptNow);
+    expected = expectedScores(inputs, kept);
   }
   double total = 0;
-  std::vector<double> towards(region.spList.size(), 0.0);
+  std::vector<double> towards(inputs.spList.size(), 0.0);
   for (std::size_t u = 0; u < expected.size(); ++u) {
     total += expected[u];
-    towards[static_cast<std::size_t>(region.workList[u].sp2)] += expected[u];
+    towards[static_cast<std::size_t>(inputs.workList[u].sp2)] += expected[u];
   }
   double need = total * kTableBytesPerScore;
-  if (region.settings.reverse)
+  if (inputs.settings.reverse)
     need += *std::max_element(towards.begin(), towards.end()) * kTableBytesPerScore;
-  const std::uint64_t budget = region.board.budget();
-  if (need <= static_cast<double>(budget)) return true;
+  if (need <= static_cast<double>(budget)) return std::string();
   char scores[32];
   std::snprintf(scores, sizeof scores, "%.0f", total);
-  region.board.stop("Error: the match scores of this family need about " +
-                    formatBytes(static_cast<std::uint64_t>(need)) + " of memory (about " + scores +
-                    " scores), more than the " + formatBytes(budget) + " available" +
-                    keepFewerScores(region));
-  return false;
+  return "Error: the match scores of this family need about " +
+         formatBytes(static_cast<std::uint64_t>(need)) + " of memory (about " + scores +
+         " scores), more than the " + formatBytes(budget) + " available" +
+         keepFewerScores(inputs, budget);
 }
 
 void checkTaskSizes(const VecStr& spList, const std::vector<worklist>& workList) {

@@ -10,7 +10,8 @@
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
 
-struct PairRegion;
+struct KeptScores;
+struct TaskInputs;
 
 // The memory each task reserves before it starts: its dense buffers and flags, and what it
 // holds besides (the sparse iterate it starts from, term lists, the prior).
@@ -32,11 +33,12 @@ void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
                    std::uint64_t budget);
 
 // The advice that ends a memory stop: "; keep fewer scores per species pair with --maxveclen
-// (for example --maxveclen N)" with an N under which the family's scores fit the budget.
-std::string keepFewerScores(const PairRegion& region);
+// (for example --maxveclen N)" with an N under which the family's scores fit `budget`.
+std::string keepFewerScores(const TaskInputs& inputs, std::uint64_t budget);
 
 // Records the scores task t keeps and checks that the family's scores, projected from the
-// tasks finished so far, will fit the budget once merged into the table (and, for the reverse
+// tasks finished so far, will fit `budget` once merged into the table (and, for the reverse
 // clustering, with the largest set of scores keyed towards one species gathered beside it).
-// False, after stopping the run, when they will not.
-bool scoresWillFit(PairRegion& region, int t, std::size_t keptNow);
+// Returns the message that stops the run when they will not, else an empty text.
+std::string scoresOverBudget(const TaskInputs& inputs, KeptScores& kept, std::uint64_t budget,
+                             int t, std::size_t keptNow);

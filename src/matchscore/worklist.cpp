@@ -80,3 +80,8 @@ void buildWorkList(const VecStr& spList, const PairTable& intxns, const VecInt& 
     }
   }
 }
+
+std::string pairName(const VecStr& spList, const worklist& task) {
+  return spList[static_cast<std::size_t>(task.sp1)] + " and " +
+         spList[static_cast<std::size_t>(task.sp2)];
+}

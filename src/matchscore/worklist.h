@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "common/pair_table.h"
@@ -25,6 +26,9 @@ struct worklist {
   VecVecInt adjList1;  // local index -> local indices of its neighbours
   VecVecInt adjList2;
 };
+
+// "<first species> and <second species>" of `task`.
+std::string pairName(const VecStr& spList, const worklist& task);
 
 // The entries of an adjacency list (every interaction's two ends): the non-zeros of the
 // network's matrix, interactions listed twice aside.
