@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "common/console.h"
 #include "common/fail.h"
@@ -13,6 +14,8 @@
 #include "driver/run_stages.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_iteration.h"
+#include "matchscore/pair_store.h"
+#include "matchscore/stored_pairs.h"
 #include "matchscore/temp_files.h"
 
 namespace {
@@ -27,9 +30,12 @@ int runWorker() {
   noteMissingTemp(work, rankIndex(), rankCount());
   if (hasTempFolder()) removeLeftovers("Temp", kOutputStem);  // this rank's own Temp
   setRunStage("computing the match scores");
+  if (!work.settings.store.empty()) openPairStore(work.settings.store);
+  const std::unique_ptr<PairSource> source =
+      pairSourceFor(work.settings, work.spList, work.idList, work.workList, work.blastscoreList);
   PairTable none;  // the scores go to rank 0
   computeMatchScores(work.settings, work.spList, work.idList, work.workList, work.blastscoreList,
-                     none);
+                     *source, none);
   return 0;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include "clustering/driver_nore.h"
@@ -23,6 +24,7 @@
 #include "matchscore/match_score_writer.h"
 #include "matchscore/pair_iteration.h"
 #include "matchscore/pair_store.h"
+#include "matchscore/stored_pairs.h"
 #include "matchscore/temp_files.h"
 
 namespace {
@@ -165,8 +167,11 @@ IterationSettings iterationSettings(const RunState& state) {
 
 void computeScores(RunState& state) {
   setRunStage("computing the match scores");
-  computeMatchScores(iterationSettings(state), state.spList, state.idList, state.workList,
-                     state.blastscoreList, state.matchScores);
+  const IterationSettings settings = iterationSettings(state);
+  const std::unique_ptr<PairSource> source =
+      pairSourceFor(settings, state.spList, state.idList, state.workList, state.blastscoreList);
+  computeMatchScores(settings, state.spList, state.idList, state.workList, state.blastscoreList,
+                     *source, state.matchScores);
 }
 
 void writeScores(RunState& state) {

@@ -33,7 +33,8 @@ struct IterationSettings {
   // Bytes the tasks' buffers and the gathered scores may take; 0: what the system allows now,
   // less a margin for the rest of the run.
   std::uint64_t memoryBudget = 0;
-  // The pair store's folder (pair_store.h), already opened; empty: no store.
+  // The pair store's folder, already opened; empty: no store. The computation itself does not
+  // read it: the caller makes the tasks' source of it (stored_pairs.h), on every rank.
   std::string store;
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.

@@ -14,7 +14,6 @@
 #include "common/ranks.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_region.h"
-#include "matchscore/pair_store.h"
 #include "matchscore/pair_task.h"
 #include "matchscore/rank_deal.h"
 #include "matchscore/score_vector.h"
@@ -23,8 +22,6 @@
 namespace {
 constexpr const char* kIdleThread = "Idle Thread :";
 constexpr const char* kDivisionByZero = "element-wise division: division by zero\n";
-// The pair store's lines; each %s takes the next value in turn (fillIn).
-constexpr const char* kStoreCounts = "pair store %s: %s species pairs loaded, %s computed\n";
 
 // Rank 0, beside its own tasks: takes in the scores of every task dealt to the other ranks,
 // `expected` of them, as they arrive, charging them and checking them as its own.
@@ -99,21 +96,18 @@ void runTasks(PairRegion& region, const std::vector<int>& compute, std::size_t n
 
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
-                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
+                        const std::vector<blastscore>& blastscoreList, PairSource& source,
+                        PairTable& matchScores) {
   const int rank = rankIndex(), ranks = rankCount();
   if (rank == 0) checkTaskSizes(spList, workList);
   const std::vector<int> mine = tasksOfRank(workList, rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs = taskMemoryNeeds(workList, blastscoreList, idList.size());
-  PairRegion region(settings, spList, workList, blastscoreList, needs, budget);
-  // Rank 0 loads its stored tasks and checks the others before it deals, so what it can tell
-  // stops every rank at once.
-  std::vector<int> compute = mine;
-  if (!settings.store.empty()) {
-    if (rank > 0) openPairStore(settings.store);
-    preparePairStore(settings.store, spList, idList, workList, mine, region.store);
-    compute = loadStoredTasks(region, idList, mine);
-  }
+  PairRegion region(settings, spList, workList, blastscoreList, needs, budget, source);
+  // Rank 0 takes the tasks its source holds and checks the others before it deals, so what it
+  // can tell stops every rank at once.
+  source.open(mine);
+  const std::vector<int> compute = takeHeldTasks(region, mine);
   checkTasksFit(spList, workList, compute, needs, budget);
   if (rank == 0 && ranks > 1)
     dealToRanks(packWork(settings, spList, idList, workList, blastscoreList));
@@ -133,11 +127,13 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   // Rank 0 now holds every score and a worker has sent all of its own.
   leaveTogether();
   if (ships) return;
-  if (!settings.store.empty()) {
-    const int loaded = region.loaded;
-    writeErr(
-        fillIn(kStoreCounts, {settings.store, std::to_string(loaded),
-                              std::to_string(workList.size() - static_cast<std::size_t>(loaded))}));
-  }
+  source.close(region.loaded, static_cast<int>(workList.size()));
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
+}
+
+void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
+                        const VecStr& idList, const std::vector<worklist>& workList,
+                        const std::vector<blastscore>& blastscoreList, PairTable& matchScores) {
+  PairSource none;
+  computeMatchScores(settings, spList, idList, workList, blastscoreList, none, matchScores);
 }

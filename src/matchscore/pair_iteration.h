@@ -7,6 +7,7 @@
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
+#include "matchscore/pair_source.h"
 #include "matchscore/prior.h"
 #include "matchscore/worklist.h"
 
@@ -25,19 +26,25 @@
 // missing, holding no score above 1e-9, or scores that cancel out), then the fixed line
 // "element-wise division: division by zero". Every stop ends the run with status 1.
 //
-// With a pair store, a task whose stored entry matches its inputs is loaded instead of
-// computed (a line on standard output names it; its Temp/H0_<t>.txt is written as a
-// computation writes it, and an earlier Temp/Last_<t>.txt, which may belong to another pair,
-// is removed), and every computed task's scores are stored. A damaged entry is reported on
-// standard error and computed again. Loaded scores count against the budget and in the early
-// memory stop as computed ones do. At the end rank 0 writes the counts of loaded and computed
-// pairs to standard error.
+// Every task of this rank is first asked of `source` (pair_source.h): a task it holds is not
+// computed (its Temp/H0_<t>.txt is written as a computation writes it, and an earlier
+// Temp/Last_<t>.txt, which may belong to another pair, is removed); every computed task's
+// scores are offered to it. Scores from the source count against the budget and in the early
+// memory stop as computed ones do. At the end rank 0 closes the source with the count of the
+// tasks the sources of every rank held.
 //
 // On more than one rank (common/ranks.h), every rank calls this with the same inputs (rank 0
 // deals them to the others first) and runs only its own tasks (rank_deal.h), writing
 // their Temp files; a worker sends each batch's scores to rank 0 and leaves matchScores empty,
 // while rank 0 receives them on one more thread and alone fills matchScores. Each rank checks
-// its own tasks against its own memory budget, and loads and stores its own tasks' entries.
+// its own tasks against its own memory budget, and asks its own source for its own tasks.
+// settings.store is not read here: the caller makes the source from it.
+void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
+                        const VecStr& idList, const std::vector<worklist>& workList,
+                        const std::vector<blastscore>& blastscoreList, PairSource& source,
+                        PairTable& matchScores);
+
+// The same with a source that holds nothing: every task is computed.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairTable& matchScores);

@@ -13,7 +13,7 @@
 #include "common/ranks.h"
 #include "common/types.h"
 #include "matchscore/iteration_settings.h"
-#include "matchscore/pair_store.h"
+#include "matchscore/pair_source.h"
 #include "matchscore/prior.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
@@ -28,7 +28,6 @@ struct PairWorkspace {
   std::vector<matrix> h0List;
   ScoreVector R;
   KeyFlags finalVecMembership;
-  PairDigest prior;            // of h0List, for the pair store
   std::uint64_t reserved = 0;  // the running task's share of the budget
 };
 
@@ -53,14 +52,18 @@ struct PairRegion {
   std::vector<TaskScores> scores;
   KeptScores kept;
   EmptyPrior emptyPrior;
-  PairStore store;                       // store.dir empty: no store
-  std::atomic<int> loaded{0};            // tasks loaded from the store (rank 0: of every rank)
+  PairSource& source;
+  std::atomic<int> loaded{0};            // tasks the sources held (rank 0: of every rank)
   std::vector<std::string> workerNotes;  // rank 0's collector alone adds, read after it ends
 
   PairRegion(const IterationSettings& s, const VecStr& sp, const std::vector<worklist>& w,
              const std::vector<blastscore>& b, const std::vector<std::uint64_t>& m,
-             std::uint64_t budget)
-      : inputs{s, sp, w, b, m}, board(s.threads, budget), scores(w.size()), kept(w.size()) {}
+             std::uint64_t budget, PairSource& from)
+      : inputs{s, sp, w, b, m},
+        board(s.threads, budget),
+        scores(w.size()),
+        kept(w.size()),
+        source(from) {}
 };
 
 // Records the scores task t keeps and checks the family's projected scores against the budget

@@ -20,7 +20,6 @@
 #include "matchscore/dense_step.h"
 #include "matchscore/distributed_scores.h"
 #include "matchscore/pair_region.h"
-#include "matchscore/pair_store.h"
 #include "matchscore/score_vector.h"
 #include "matchscore/task_board.h"
 #include "matchscore/task_matrices.h"
@@ -49,10 +48,6 @@ constexpr const char* kIterationTime =
 constexpr const char* kTotalScores = "Total score number : ";
 constexpr const char* kH0File = "Temp/H0_%d.txt";
 constexpr const char* kLastFile = "Temp/Last_%d.txt";
-constexpr const char* kLoadedTask = "Loaded Task ...No. ";
-constexpr const char* kEntryNotWritten =
-    "Warning: %s: cannot be written; the match scores of %s are not stored\n";
-constexpr const char* kEntryDamaged = "Warning: %s: %s; computing the pair again\n";
 
 void threadMarker(int tid, double flag) {
   writeOut(std::string(kThreadMarker) + std::to_string(tid) + "--");
@@ -79,7 +74,6 @@ bool buildNormalizedPrior(const PairRegion& region, int t, int tid, PairWorkspac
   threadMarker(tid, 201);
   const std::clock_t priorStart = std::clock();
   buildPrior(task, region.inputs.blastscoreList, ws.pos1, ws.pos2, ws.h0List, ws.H);
-  if (!region.store.dir.empty()) ws.prior = priorDigest(ws.h0List);
   char name[64];
   std::snprintf(name, sizeof name, kH0File, t);
   threadMarker(tid, 202);
@@ -176,21 +170,6 @@ bool iterate(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   return !region.board.stopped();
 }
 
-// Stores task t's kept scores when the run has a pair store; a failed write only costs the
-// entry, so it is reported and the run goes on.
-void storeScores(const PairRegion& region, int t, const PairDigest& prior,
-                 const TaskScores& scores) {
-  if (region.store.dir.empty()) return;
-  const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
-  const std::string file =
-      pairEntryFile(region.store.dir, region.inputs.spList[static_cast<std::size_t>(task.sp1)],
-                    region.inputs.spList[static_cast<std::size_t>(task.sp2)]);
-  const PairInputs inputs =
-      pairInputs(region.store, region.inputs.settings, region.inputs.spList, task, prior);
-  if (!storePairEntry(file, inputs, scores))
-    writeErr(fillIn(kEntryNotWritten, {file, pairName(region.inputs.spList, task)}));
-}
-
 // From the final X to the task's kept scores: the flags, Temp/Last_<t>.txt, pruning,
 // normalization and the move into region.scores[t]. False when the run is stopping.
 bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
@@ -213,7 +192,7 @@ bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   BigBuffer spare;
   readMatchScores(ws.R, ws.finalVecMembership, scores, &spare);
   ws.reserved -= region.board.keepSpare(std::move(spare));
-  storeScores(region, t, ws.prior, scores);
+  region.source.offer(t, ws.h0List, scores);
   region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
   const std::size_t total = gatherScores(region, scores.count);
   threadMarker(tid, 209);
@@ -281,41 +260,18 @@ std::string emptyPriorMessage(const PairRegion& region) {
          ", so their prior cannot be normalized\n";
 }
 
-std::vector<int> loadStoredTasks(PairRegion& region, const VecStr& idList,
-                                 const std::vector<int>& mine) {
+std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine) {
   std::vector<int> compute;
-  VecInt pos1(idList.size(), 0), pos2(idList.size(), 0);
-  std::vector<matrix> h0List;
+  std::vector<matrix> prior;
   for (int t : mine) {
-    const worklist& task = region.inputs.workList[static_cast<std::size_t>(t)];
-    const std::string file =
-        pairEntryFile(region.store.dir, region.inputs.spList[static_cast<std::size_t>(task.sp1)],
-                      region.inputs.spList[static_cast<std::size_t>(task.sp2)]);
     TaskScores scores;
-    std::string problem;
-    EntryState state = EntryState::missing;
-    try {
-      // The prior's digest takes a pass over every similarity pair: only for a stored pair.
-      if (access(file.c_str(), F_OK) == 0) {
-        collectPrior(task, region.inputs.blastscoreList, pos1, pos2, h0List);
-        const PairInputs inputs = pairInputs(region.store, region.inputs.settings,
-                                             region.inputs.spList, task, priorDigest(h0List));
-        state = loadPairEntry(file, inputs, scores, problem);
-      }
-    } catch (const std::bad_alloc&) {
-      failRun("Error: out of memory while loading the match scores of " +
-              pairName(region.inputs.spList, task) + " from " + file + "\n");
-    }
-    if (state == EntryState::damaged) writeErr(fillIn(kEntryDamaged, {file, problem}));
-    if (state != EntryState::loaded) {
+    if (!region.source.load(t, scores, prior)) {
       compute.push_back(t);
       continue;
     }
-    writeOut(kLoadedTask + std::to_string(t) + " (" + pairName(region.inputs.spList, task) +
-             ") from " + file + "\n");
     char name[64];
     std::snprintf(name, sizeof name, kH0File, t);
-    writematrix(h0List, name);
+    writematrix(prior, name);
     std::snprintf(name, sizeof name, kLastFile, t);
     std::remove(name);
     const std::size_t count = scores.count;

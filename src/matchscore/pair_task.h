@@ -1,5 +1,5 @@
 // One task (a species pair) on one thread: its networks and prior, the K steps of the iteration,
-// the scores it keeps, and the tasks the pair store already holds.
+// the scores it keeps; and the tasks whose scores the region's source already holds.
 #pragma once
 
 #include <string>
@@ -11,15 +11,15 @@ struct PairRegion;
 struct PairWorkspace;
 
 // Processes task t on the calling thread: reserves its memory, then builds, iterates and
-// keeps its scores. A prior summing to 0 sets region.priorFailed; running out of memory stops
-// the run.
+// keeps its scores, which it offers to the region's source. A prior summing to 0 is noted in
+// region.emptyPrior; running out of memory stops the run.
 void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws);
 
 // The line that names the first species pair whose prior sums to 0, and why.
 std::string emptyPriorMessage(const PairRegion& region);
 
-// Loads every task of `mine` whose entry in the pair store matches its inputs, and returns the
-// others, which are to be computed. A loaded task is accounted as a computed one: its scores
-// are charged and checked against the budget; a worker sends them on to rank 0 at once.
-std::vector<int> loadStoredTasks(PairRegion& region, const VecStr& idList,
-                                 const std::vector<int>& mine);
+// Takes from the region's source every task of `mine` it holds, and returns the others, which
+// are to be computed. A task taken is accounted as a computed one: its Temp/H0_<t>.txt is
+// written (and an earlier Temp/Last_<t>.txt removed, since it may belong to another pair), its
+// scores are charged and checked against the budget; a worker sends them on to rank 0 at once.
+std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "matchscore/pair_iteration.h"
 #include "matchscore/pair_store.h"
 #include "matchscore/prior.h"
+#include "matchscore/stored_pairs.h"
 #include "matchscore/task_memory.h"
 #include "matchscore/worklist.h"
 #include "test_support.h"
@@ -95,11 +97,16 @@ IterationSettings settingsOf(int K, double alpha, int maxveclen, int threads,
   return s;
 }
 
+// The computation as the program runs it: with the pair store of settings.store, if any.
+void computeAsTheRun(const IterationSettings& settings, const Family& f, PairTable& scores) {
+  const std::unique_ptr<PairSource> source =
+      pairSourceFor(settings, f.spList, f.idList, f.workList, f.blastscoreList);
+  computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, *source, scores);
+}
+
 Outcome run(const Family& f, const IterationSettings& settings) {
   Outcome r;
-  const Console c = captureConsole([&] {
-    computeMatchScores(settings, f.spList, f.idList, f.workList, f.blastscoreList, r.scores);
-  });
+  const Console c = captureConsole([&] { computeAsTheRun(settings, f, r.scores); });
   std::istringstream out(c.out);
   // Another thread's trace markers (no line end of their own) may stand before a line.
   for (std::string line; std::getline(out, line);)
@@ -284,9 +291,7 @@ TEST(PairIterationDeathTest, StoredPairsLoadAsComputedOnesAndCountAgainstMemory)
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     PairTable scores;
-    const Console c = captureConsole([&] {
-      computeMatchScores(stored, f.spList, f.idList, f.workList, f.blastscoreList, scores);
-    });
+    const Console c = captureConsole([&] { computeAsTheRun(stored, f, scores); });
     expectSameScores(scores, plain.scores, 0);
     const bool loads = pass == 1;
     EXPECT_EQ(c.out.find("Computing Task") == std::string::npos, loads);
@@ -309,8 +314,7 @@ TEST(PairIterationDeathTest, StoredPairsLoadAsComputedOnesAndCountAgainstMemory)
   all.memoryBudget = 4 << 20;
   PairTable scores;
   // Nothing computed: the stop is the first line on standard error.
-  EXPECT_EXIT(computeMatchScores(all, g.spList, g.idList, g.workList, g.blastscoreList, scores),
-              ExitedWithCode(1),
+  EXPECT_EXIT(computeAsTheRun(all, g, scores), ExitedWithCode(1),
               testing::Eq("Error: the match scores of this family need about 5.7 MiB "
                           "of memory (about 372966 scores), more than the 4.0 MiB "
                           "available; keep fewer scores per species pair with "
