@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "eval/pair_shares.h"
+
 namespace {
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
@@ -24,18 +26,15 @@ long long pairsAmong(long long k) { return k * (k - 1) / 2; }
 }  // namespace
 
 double comparePrecision(const CompareStats& stats) {
-  return stats.pairsHere == 0 ? kUndefined : static_cast<double>(stats.pairsBoth) / stats.pairsHere;
+  return pairShare(stats.pairsBoth, stats.pairsHere);
 }
 
 double compareRecall(const CompareStats& stats) {
-  return stats.pairsThere == 0 ? kUndefined
-                               : static_cast<double>(stats.pairsBoth) / stats.pairsThere;
+  return pairShare(stats.pairsBoth, stats.pairsThere);
 }
 
 double compareF1(const CompareStats& stats) {
-  const double p = comparePrecision(stats), r = compareRecall(stats);
-  if (std::isnan(p) || std::isnan(r)) return kUndefined;
-  return p + r == 0.0 ? 0.0 : 2.0 * p * r / (p + r);
+  return f1Of(comparePrecision(stats), compareRecall(stats));
 }
 
 void compareClusterLists(const ClusterList& here, const ClusterList& there, std::size_t nodeCount,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "eval/cluster_measures.h"
+#include "eval/pair_shares.h"
 
 namespace {
 
@@ -148,20 +149,14 @@ double meanEntropy(const TruthScore& score) {
 }
 
 double pairPrecision(const PairScore& pairs) {
-  return pairs.predicted == 0 ? kUndefined
-                              : static_cast<double>(pairs.truePredicted) / pairs.predicted;
+  return pairShare(pairs.truePredicted, pairs.predicted);
 }
 
 double pairRecall(const PairScore& pairs) {
-  return pairs.trueInData == 0 ? kUndefined
-                               : static_cast<double>(pairs.truePredicted) / pairs.trueInData;
+  return pairShare(pairs.truePredicted, pairs.trueInData);
 }
 
-double pairF1(const PairScore& pairs) {
-  const double p = pairPrecision(pairs), r = pairRecall(pairs);
-  if (std::isnan(p) || std::isnan(r)) return kUndefined;
-  return p + r == 0.0 ? 0.0 : 2.0 * p * r / (p + r);
-}
+double pairF1(const PairScore& pairs) { return f1Of(pairPrecision(pairs), pairRecall(pairs)); }
 
 double normalizedEntropy(const std::vector<const VecInt*>& groups) {
   std::map<int, double> weight;  // ordered, so the sum is formed in one fixed order
