@@ -5,12 +5,8 @@
 # truncation inside a group of commands and appended to a file, and a rank's own redirection
 # must still win.
 set -u
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$(cd "$2" && pwd) work=$3
-limit=60
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
 . "$(dirname "$0")/fault_lib.sh"
+startScript "$@"
 trap endRanks EXIT
 args="data.in --reverse --K 6 --threadid 1"
 

@@ -1,10 +1,19 @@
-# Helpers of the MPI scripts that provoke faults; source after setting bin, work (an existing
-# folder of this script's own), fixtures and limit (seconds a job may take). A case sets
-# `case`, `args` and `input` (standard input of mpirun) and calls the script's run DIR, which
-# sets `status`.
+# Helpers of the MPI scripts that provoke faults; source first, then call startScript with the
+# script's arguments BIN FIXTURE_ROOT WORK_DIR. A case sets `case`, `args` and `input`
+# (standard input of mpirun) and calls the script's run DIR, which sets `status`.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fail=0
 input=/dev/null
+
+# startScript BIN FIXTURE_ROOT WORK_DIR: bin, fixtures and work as absolute paths, work a fresh
+# empty folder of this script's own; limit, the seconds a job may take.
+startScript() {
+  bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$(cd "$2" && pwd) work=$3
+  limit=60
+  rm -rf "$work"
+  mkdir -p "$work"
+  work=$(cd "$work" && pwd)
+}
 
 # What every rank runs as `sh -c` before tandrel: it records its process id in
 # $work/pid.<rank>, so that endRanks can end what a killed mpirun leaves, runs the shell

@@ -11,8 +11,7 @@
 # Needs root and a kernel that lets it create namespaces; otherwise exits 77 (skipped) with
 # the reason. Everything it creates is removed on every way out.
 set -u
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$(cd "$2" && pwd) work=$3
-limit=60
+. "$(dirname "$0")/fault_lib.sh"
 skip() {
   echo "skipped: $1"
   exit 77
@@ -21,10 +20,7 @@ skip() {
 for tool in ip unshare prlimit mpirun; do
   command -v "$tool" >/dev/null || skip "no $tool command"
 done
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-. "$(dirname "$0")/fault_lib.sh"
+startScript "$@"
 
 tag=tdh$$  # names of this run's namespaces: tag0..tag2 the hosts, tagb the bridge
 subnet=198.18.7

@@ -9,9 +9,9 @@
 #   reload/  mpirun -n 2 with that store: every pair loaded on its own rank, counted by rank 0
 # The family: family3 grown by species N, 6 pairs (3 a rank).
 set -u
-bin=$1 fixtures=$2 work=$3
+. "$(dirname "$0")/fault_lib.sh"
+startScript "$@"
 args=(data4.in --K 6 --threadid 2 --cache st)
-fail=0
 problem() {
   echo "FAIL: $*"
   fail=1
@@ -32,8 +32,6 @@ run() {
     problem "$dir: no count line for $loaded loaded pairs"
 }
 mpi=(mpirun --oversubscribe --bind-to none -n 2)
-rm -rf "$work"
-mkdir -p "$work"
 
 prepare "$work/single"
 run "$work/single" 0

@@ -10,12 +10,8 @@
 #   no_temp         ranks 1 and 2 work in a folder without Temp: each is named once on
 #                   standard error and the run's files are those of one process
 set -u
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") fixtures=$(cd "$2" && pwd) work=$3
-limit=60
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
 . "$(dirname "$0")/fault_lib.sh"
+startScript "$@"
 trap endRanks EXIT
 
 # ranks SETUP1 SETUP2: the command line that runs tandrel with $args on three ranks, ranks 1
