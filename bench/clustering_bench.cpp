@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "bench_support.h"
 #include "clustering/driver_nore.h"
 #include "clustering/front.h"
@@ -18,18 +19,16 @@
 #include "driver/run_stages.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: clustering_bench DATA.IN SCOREFILE [THREADS] [CLUSTERFILE]\n";
-    return 1;
-  }
-  const int threads = argc > 3 ? std::stoi(argv[3]) : 4;
-  const std::string clusterFile = argc > 4 ? argv[4] : "bench_clusters.txt";
+  const BenchArgs args = parseBenchArgs(
+      argc, argv, "usage: clustering_bench DATA.IN SCOREFILE [THREADS] [CLUSTERFILE]\n", 2, 4);
+  const int threads = args.integerAt(2, 4);
+  const std::string clusterFile = args.textAt(3, "bench_clusters.txt");
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   std::cerr.precision(4);
 
   RunState run;
-  run.options.descFile = argv[1];
-  run.options.scoreFile = argv[2];
+  run.options.descFile = args.positional[0];
+  run.options.scoreFile = args.positional[1];
   run.options.threadCount = threads;
   StageClock c = startStage();
   loadData(run);

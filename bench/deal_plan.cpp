@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "common/types.h"
 #include "driver/run_stages.h"
 #include "matchscore/rank_deal.h"
@@ -40,27 +41,18 @@ std::vector<int> roundRobin(std::size_t tasks, int ranks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: deal_plan DATA.IN [--ranks 2,3,4,8] [--measured FILE]\n");
-    return 1;
-  }
-  std::vector<int> rankCounts = {2, 3, 4, 8};
-  std::string measuredFile;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--ranks") {
-      rankCounts.clear();
-      std::stringstream list(argv[i + 1]);
-      for (std::string n; std::getline(list, n, ',');) rankCounts.push_back(std::atoi(n.c_str()));
-    } else if (a == "--measured") {
-      measuredFile = argv[i + 1];
-    }
-  }
+  const BenchArgs args =
+      parseBenchArgs(argc, argv, "usage: deal_plan DATA.IN [--ranks 2,3,4,8] [--measured FILE]\n",
+                     1, 1, {"--ranks", "--measured"});
+  std::vector<int> rankCounts;
+  std::stringstream list(args.text("--ranks", "2,3,4,8"));
+  for (std::string n; std::getline(list, n, ',');) rankCounts.push_back(std::atoi(n.c_str()));
+  const std::string measuredFile = args.text("--measured", "");
 
   // The run's own loading and indexing; the work list without the Temp files and console
   // lines of the run's stage.
   RunState run;
-  run.options.descFile = argv[1];
+  run.options.descFile = args.positional[0];
   loadData(run);
   indexData(run);
   buildWorkList(run.spList, run.intxns, run.idx2sp, run.workList, run.numberTable, run.adjTables);
@@ -90,7 +82,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("\nbusiest rank's share of the even load (1.00: even)\n");
-  std::printf("%5s %24s %24s\n", "ranks", "planned: round-robin/ours", "measured: round-robin/ours");
+  std::printf("%5s %24s %24s\n", "ranks", "planned: round-robin/ours",
+              "measured: round-robin/ours");
   for (int R : rankCounts) {
     const std::vector<int> ours = ranksOfTasks(workList, R), rr = roundRobin(workList.size(), R);
     std::printf("%5d %14.3f / %.3f", R, busiestShare(planned, rr, R),

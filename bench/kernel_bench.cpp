@@ -31,6 +31,7 @@
 
 #include <armadillo>
 
+#include "bench_args.h"
 #include "bench_support.h"
 #include "common/big_buffer.h"
 #include "common/pair_table.h"
@@ -116,44 +117,25 @@ void report(const char* what, int threads, int steps, double seconds, double cpu
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] "
-                 "[--alpha A] [--threads T] [--no-reference-pair] [--no-reference] "
-                 "[--fastest-only] [--two-pairs]\n");
-    return 1;
-  }
-  int taskNo = -1, steps = 3, warmup = 2, maxThreads = 2;
-  double alpha = 0.9;
-  bool referencePair = true, withReference = true, fastestOnly = false, twoPairs = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() { return i + 1 < argc ? argv[++i] : "0"; };
-    if (a == "--task")
-      taskNo = std::atoi(next());
-    else if (a == "--iterations")
-      steps = std::atoi(next());
-    else if (a == "--warmup")
-      warmup = std::atoi(next());
-    else if (a == "--alpha")
-      alpha = std::atof(next());
-    else if (a == "--threads")
-      maxThreads = std::atoi(next());
-    else if (a == "--no-reference-pair")
-      referencePair = false;
-    else if (a == "--no-reference")
-      withReference = false;
-    else if (a == "--fastest-only")
-      fastestOnly = true;
-    else if (a == "--two-pairs")
-      twoPairs = true;
-  }
+  const BenchArgs args = parseBenchArgs(
+      argc, argv,
+      "usage: kernel_bench DATA.IN [--task T] [--iterations N] [--warmup W] [--alpha A] "
+      "[--threads T] [--no-reference-pair] [--no-reference] [--fastest-only] [--two-pairs]\n",
+      1, 1, {"--task", "--iterations", "--warmup", "--alpha", "--threads"},
+      {"--no-reference-pair", "--no-reference", "--fastest-only", "--two-pairs"});
+  int taskNo = args.integer("--task", -1);
+  const int steps = args.integer("--iterations", 3);
+  const int warmup = args.integer("--warmup", 2), maxThreads = args.integer("--threads", 2);
+  const double alpha = args.real("--alpha", 0.9);
+  const bool referencePair = !args.has("--no-reference-pair");
+  const bool withReference = !args.has("--no-reference"), fastestOnly = args.has("--fastest-only");
+  const bool twoPairs = args.has("--two-pairs");
 
   StageClock clock = startStage();
   // The run's own loading and indexing; the work list without the Temp files and console
   // lines of the run's stage.
   RunState run;
-  run.options.descFile = argv[1];
+  run.options.descFile = args.positional[0];
   loadData(run);
   indexData(run);
   buildWorkList(run.spList, run.intxns, run.idx2sp, run.workList, run.numberTable, run.adjTables);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "bench_args.h"
 #include "bench_support.h"
 #include "driver/run_stages.h"
 
@@ -31,14 +32,12 @@ struct Checksum {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::cerr << "usage: loading_bench DATA.IN [THREADS]\n";
-    return 1;
-  }
+  const BenchArgs args =
+      parseBenchArgs(argc, argv, "usage: loading_bench DATA.IN [THREADS]\n", 1, 2);
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   RunState state;
-  state.options.descFile = argv[1];
-  state.options.threadCount = argc == 3 ? std::atoi(argv[2]) : 2;
+  state.options.descFile = args.positional[0];
+  state.options.threadCount = args.integerAt(1, 2);
   StageClock c = startStage();
   loadData(state);
   endStage("loading", c);

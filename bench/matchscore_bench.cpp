@@ -10,11 +10,12 @@
 // The match-score file is written and read by the program's writer and reader ("new") and by
 // the plain single-threaded ones of score_file_reference ("old"), side by side, R rounds of
 // old then new; the run stops with status 1 when their bytes or tables differ. The old writer
-// writes FILE.old. Each write makes a new file; a last one writes over the program's own. --file-only loads the identifiers only, then runs each stage in a child
-// process: reads SCOREFILE (which must be readable by both readers), writes it back to FILE
-// (which must equal SCOREFILE when the program wrote SCOREFILE), and reads FILE again. Peak
-// memory per score is the peak resident size of the process during a read, divided by the
-// scores read (after a computation, the computed table is part of it).
+// writes FILE.old. Each write makes a new file; a last one writes over the program's own.
+// --file-only loads the identifiers only, then runs each stage in a child process: reads SCOREFILE
+// (which must be readable by both readers), writes it back to FILE (which must equal SCOREFILE when
+// the program wrote SCOREFILE), and reads FILE again. Peak memory per score is the peak resident
+// size of the process during a read, divided by the scores read (after a computation, the computed
+// table is part of it).
 //
 // --ablation runs the iteration a second time with the all-sparse iterate and reports the
 // ratio of the two iteration times and the largest relative difference of the scores.
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "bench_support.h"
 #include "common/pair_table.h"
 #include "common/types.h"
@@ -212,40 +214,23 @@ int fileOnly(const std::string& desc, const std::string& scoreFile, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] "
-                 "[--maxveclen N] [--ablation] [--out FILE] [--rounds R]\n"
-                 "       matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] "
-                 "[--out FILE] [--rounds R]\n");
-    return 1;
-  }
-  const std::string desc = argv[1];
-  int threads = 4, K = 20, maxveclen = -1;  // the program's defaults
-  double alpha = 0.9;
-  bool ablation = false;
-  std::string out = "bench_match-score.txt", scoreFile;
-  int rounds = 1;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() { return std::string(i + 1 < argc ? argv[++i] : ""); };
-    if (a == "--threads")
-      threads = std::atoi(next().c_str());
-    else if (a == "--K")
-      K = std::atoi(next().c_str());
-    else if (a == "--alpha")
-      alpha = std::atof(next().c_str());
-    else if (a == "--maxveclen")
-      maxveclen = std::atoi(next().c_str());
-    else if (a == "--ablation")
-      ablation = true;
-    else if (a == "--out")
-      out = next();
-    else if (a == "--file-only")
-      scoreFile = next();
-    else if (a == "--rounds")
-      rounds = std::max(1, std::atoi(next().c_str()));
-  }
+  const BenchArgs args = parseBenchArgs(
+      argc, argv,
+      "usage: matchscore_bench DATA.IN [--threads T] [--K K] [--alpha A] [--maxveclen N] "
+      "[--ablation] [--out FILE] [--rounds R]\n"
+      "       matchscore_bench DATA.IN --file-only SCOREFILE [--threads T] [--out FILE] "
+      "[--rounds R]\n",
+      1, 1, {"--threads", "--K", "--alpha", "--maxveclen", "--out", "--file-only", "--rounds"},
+      {"--ablation"});
+  const std::string desc = args.positional[0];
+  // The program's defaults.
+  const int threads = args.integer("--threads", 4), K = args.integer("--K", 20);
+  const int maxveclen = args.integer("--maxveclen", -1);
+  const double alpha = args.real("--alpha", 0.9);
+  const bool ablation = args.has("--ablation");
+  const std::string out = args.text("--out", "bench_match-score.txt");
+  const std::string scoreFile = args.text("--file-only", "");
+  const int rounds = std::max(1, args.integer("--rounds", 1));
   if (!scoreFile.empty()) return fileOnly(desc, scoreFile, out, threads, rounds);
   std::fprintf(stderr, "bench settings threads %d K %d alpha %g maxveclen %d\n", threads, K, alpha,
                maxveclen);

@@ -9,20 +9,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bench_args.h"
 #include "bench_support.h"
 #include "driver/run_stages.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: reverse_bench DATA.IN MAXVECLEN STDOUT\n";
-    return 1;
-  }
-  if (!std::freopen(argv[3], "w", stdout)) return 1;
-  const int maxveclen = std::atoi(argv[2]);
+  const BenchArgs args =
+      parseBenchArgs(argc, argv, "usage: reverse_bench DATA.IN MAXVECLEN STDOUT\n", 3, 3);
+  if (!std::freopen(args.positional[2].c_str(), "w", stdout)) return 1;
+  const int maxveclen = args.integerAt(1, -1);
 
   RunState state;
   RunOptions& o = state.options;
-  o.descFile = argv[1];
+  o.descFile = args.positional[0];
   o.maxveclen = maxveclen;
   o.threadCount = 2;
   o.reverse = true;
