@@ -16,8 +16,8 @@
 #include "bench_args.h"
 #include "common/types.h"
 #include "driver/run_stages.h"
-#include "matchscore/rank_deal.h"
-#include "matchscore/worklist.h"
+#include "matchscore/ranks/rank_deal.h"
+#include "matchscore/work/worklist.h"
 
 namespace {
 // The busiest rank's load over the even share, with task t on rank rankOf[t].

@@ -37,10 +37,10 @@
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "driver/run_stages.h"
-#include "matchscore/dense_step.h"
-#include "matchscore/prior.h"
-#include "matchscore/task_matrices.h"
-#include "matchscore/worklist.h"
+#include "matchscore/kernel/dense_step.h"
+#include "matchscore/work/prior.h"
+#include "matchscore/work/task_matrices.h"
+#include "matchscore/work/worklist.h"
 
 namespace {
 double now() {

@@ -38,9 +38,9 @@
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "driver/run_stages.h"
-#include "matchscore/match_score_file.h"
-#include "matchscore/match_score_writer.h"
-#include "matchscore/pair_iteration.h"
+#include "matchscore/engine/pair_iteration.h"
+#include "matchscore/scorefile/match_score_reader.h"
+#include "matchscore/scorefile/match_score_writer.h"
 #include "score_file_reference.h"
 
 namespace {

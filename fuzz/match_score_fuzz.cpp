@@ -5,7 +5,7 @@
 #include "common/pair_table.h"
 #include "common/types.h"
 #include "fuzz_support.h"
-#include "matchscore/match_score_file.h"
+#include "matchscore/scorefile/match_score_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const VecStr ids = {"a1", "a2", "b1", "b2", "c1"};

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "matchscore/pair_store.h"
+#include "matchscore/store/pair_store.h"
 
 namespace {
 PairInputs expected() {

@@ -12,11 +12,11 @@
 #include "common/version.h"
 #include "driver/options.h"
 #include "driver/run_stages.h"
-#include "matchscore/distributed_scores.h"
-#include "matchscore/pair_iteration.h"
-#include "matchscore/pair_store.h"
-#include "matchscore/stored_pairs.h"
-#include "matchscore/temp_files.h"
+#include "matchscore/engine/pair_iteration.h"
+#include "matchscore/ranks/distributed_scores.h"
+#include "matchscore/store/pair_store.h"
+#include "matchscore/store/stored_pairs.h"
+#include "matchscore/work/temp_files.h"
 
 namespace {
 constexpr const char* kPrompt = "Press ANY key to RUN";

@@ -20,12 +20,12 @@
 #include "driver/node_index.h"
 #include "driver/thread_start.h"
 #include "input/data_description.h"
-#include "matchscore/match_score_file.h"
-#include "matchscore/match_score_writer.h"
-#include "matchscore/pair_iteration.h"
-#include "matchscore/pair_store.h"
-#include "matchscore/stored_pairs.h"
-#include "matchscore/temp_files.h"
+#include "matchscore/engine/pair_iteration.h"
+#include "matchscore/scorefile/match_score_reader.h"
+#include "matchscore/scorefile/match_score_writer.h"
+#include "matchscore/store/pair_store.h"
+#include "matchscore/store/stored_pairs.h"
+#include "matchscore/work/temp_files.h"
 
 namespace {
 constexpr const char* kNullOutput = "Output cluster file name is null\n";

@@ -10,9 +10,9 @@
 #include "common/types.h"
 #include "driver/options.h"
 #include "input/node_registry.h"
-#include "matchscore/iteration_settings.h"
-#include "matchscore/prior.h"
-#include "matchscore/worklist.h"
+#include "matchscore/work/iteration_settings.h"
+#include "matchscore/work/prior.h"
+#include "matchscore/work/worklist.h"
 
 struct RunState {
   RunOptions options;
