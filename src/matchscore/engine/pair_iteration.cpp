@@ -16,8 +16,9 @@
 #include "matchscore/engine/pair_task.h"
 #include "matchscore/ranks/distributed_scores.h"
 #include "matchscore/ranks/rank_deal.h"
-#include "matchscore/work/score_vector.h"
+#include "matchscore/work/score_merge.h"
 #include "matchscore/work/task_memory.h"
+#include "matchscore/work/task_scores.h"
 
 namespace {
 constexpr const char* kIdleThread = "Idle Thread :";

@@ -1,5 +1,5 @@
-// A task's score vector R and the operations that cut it down, normalize it and merge it into
-// the match scores.
+// A task's score vector R and the operations that cut it down, normalize it and move the kept
+// scores out of it (score_merge.h merges every task's kept scores into the match scores).
 //
 // R keeps its values where the iteration left them: key N2 * col + row is exactly the
 // column-major position of (row, col) in the dense N2 x N1 matrix M, so R is M plus the flags
@@ -15,10 +15,8 @@
 
 #include "common/big_buffer.h"
 #include "common/chunk_work.h"
-#include "common/pair_table.h"
 #include "common/types.h"
 #include "matchscore/work/task_scores.h"
-#include "matchscore/work/worklist.h"
 
 // Scores of absolute value up to this count as none: left out of a task's prior, and below it
 // a final score is not kept (nor written to the task's Last file).
@@ -79,11 +77,3 @@ void getSubscripts(int key, int N1, int N2, int& c, int& r);
 // a buffer of their own instead and the whole storage goes to `spare`, for reuse.
 void readMatchScores(ScoreVector& R, KeyFlags& finalVecMembership, TaskScores& out,
                      BigBuffer* spare = nullptr);
-
-// Builds the finalized matchScores (key order, rows for nodes 0 .. nodeCount - 1) from the
-// scores of every task (tasks[t] for workList[t]), keyed (idxList1[c], idxList2[r]); a key
-// met in two tasks keeps the later task's value. Each task's scores are released as they are
-// read, so the table and what is left of the tasks' scores never hold much more than the
-// table alone.
-void mergeTaskScores(std::vector<TaskScores>& tasks, const std::vector<worklist>& workList,
-                     int nodeCount, PairTable& matchScores);

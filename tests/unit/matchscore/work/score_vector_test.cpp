@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/pair_table.h"
+#include "matchscore/work/score_merge.h"
 #include "matchscore/work/score_vector.h"
 #include "test_support.h"
 
