@@ -71,7 +71,7 @@ std::string exact(double v) {
 }
 }  // namespace
 
-TEST(MatchScoreFile, WriteThenReadBack) {
+TEST(MatchScoreReader, WriteThenReadBack) {
   PairTable computed;  // keyed (first species node, second species node): (3, 0) stays so
   addPair(computed, 3, 0, 0.5);
   addPair(computed, 0, 2, 0.123456789);
@@ -93,7 +93,7 @@ TEST(MatchScoreFile, WriteThenReadBack) {
   EXPECT_EQ(readFile(file), "");
 }
 
-TEST(MatchScoreFile, ReadsLinesByItsRules) {
+TEST(MatchScoreReader, ReadsLinesByItsRules) {
   const std::string longRead = "a2 b2 0.5 " + std::string(188, 'x');
   const std::string longStop = "a1 b2 0.75 " + std::string(4000, 'y');
   struct Case {
@@ -122,7 +122,7 @@ TEST(MatchScoreFile, ReadsLinesByItsRules) {
   }
 }
 
-TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
+TEST(MatchScoreReaderDeathTest, StopsOnUnusableFiles) {
   struct Case {
     const char* name;
     const char* content;  // nullptr: the file does not exist
@@ -162,67 +162,7 @@ TEST(MatchScoreFileDeathTest, StopsOnUnusableFiles) {
               testing::Eq("Error: " + folder + ": not a regular file (a directory?)\n"));
 }
 
-TEST(MatchScoreFileDeathTest, AFailedWriteToADeviceStops) {
-  // The name is a link to a device that refuses every write, as a full disk would: a device
-  // is written through, and the refusal stops the run.
-  const std::string file = scratchDir() + "/full_match-score.txt";
-  ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
-  PairTable scores;
-  addPair(scores, 0, 2, 0.5);
-  finalizePairs(scores, 4);
-  EXPECT_EXIT(writeOutScores(scores, kIds, file, 2), ExitedWithCode(1),
-              testing::Eq("Error: " + file + ": could not be written completely\n"));
-  struct stat st;
-  EXPECT_EQ(stat("/dev/full", &st), 0);
-}
-
-TEST(MatchScoreFile, WritesWhatAStreamPrintsForAnySlicesAndThreads) {
-  const Nodes nodes;
-  VecStr longIds = nodes.ids;  // one identifier too long to be copied in a fixed-size move
-  longIds.back() = "b19_whose_name_is_longer_than_sixteen";
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                -1.5,
-                                -2.5e-7,
-                                1e-5,
-                                0.0001,
-                                0.00012345678,
-                                123456.5,
-                                1e6,
-                                999999.5,
-                                1e-300,
-                                5e-324,
-                                1.7976931348623157e308,
-                                1.0 / 3};
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
-  std::uniform_int_distribution<int> exponent(-12, 12);
-  while (values.size() < 300) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
-  PairTable table;
-  for (int a = 0; a < 40; ++a)
-    for (int b = a + 1; b < 40; ++b)
-      addPair(table, a, b, values[table.entries.size() % values.size()]);
-  finalizePairs(table, 40);
-
-  for (const VecStr* ids : {&nodes.ids, static_cast<const VecStr*>(&longIds)}) {
-    std::ostringstream expected;  // the file's format is a stream's default one
-    for (const PairEntry& e : table.entries)
-      expected << (*ids)[e.first] << ' ' << (*ids)[e.second] << ' ' << e.value << '\n';
-    // Each write replaces the one before (a longer file at first), as a second run does.
-    const std::string file =
-        writeFile(scratchDir(), "x_match-score.txt", std::string(std::size_t{1} << 16, 'x'));
-    for (const int threads : {1, 2, 3})
-      for (const std::size_t slice :
-           {std::size_t{1}, std::size_t{7}, std::size_t{64}, kScoreSliceEntries}) {
-        SCOPED_TRACE((*ids)[39] + ", threads " + std::to_string(threads) + ", slices of " +
-                     std::to_string(slice));
-        writeOutScores(table, *ids, file, threads, slice);
-        EXPECT_EQ(readFile(file), expected.str());
-      }
-  }
-}
-
-TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
+TEST(MatchScoreReader, ReadsTheSameTableForAnyPiecesAndThreads) {
   const Nodes nodes;
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> node(0, 39);
@@ -279,7 +219,7 @@ TEST(MatchScoreFile, ReadsTheSameTableForAnyPiecesAndThreads) {
   }
 }
 
-TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
+TEST(MatchScoreReader, ReadsLongLinesWholeInAnyPiece) {
   // Lines far longer than a piece (extra tokens) begin and end anywhere among the pieces.
   const Nodes nodes;
   std::vector<PairEntry> lines;
@@ -309,7 +249,7 @@ TEST(MatchScoreFile, ReadsLongLinesWholeInAnyPiece) {
     }
 }
 
-TEST(MatchScoreFile, ReadsScoreTokensAsParseRealDoes) {
+TEST(MatchScoreReader, ReadsScoreTokensAsParseRealDoes) {
   // The common forms, and those the fast number reader leaves to parseReal: a '+' sign,
   // hexadecimal, values beyond the range of a double.
   const char* tokens[] = {"+3",
@@ -342,7 +282,7 @@ TEST(MatchScoreFile, ReadsScoreTokensAsParseRealDoes) {
   }
 }
 
-TEST(MatchScoreFile, AddsToTheScoresAlreadyInTheTable) {
+TEST(MatchScoreReader, AddsToTheScoresAlreadyInTheTable) {
   PairTable table;
   addPair(table, 0, 2, 9.0);  // the file's line for this pair comes later and wins
   addPair(table, 1, 3, 8.0);
@@ -352,7 +292,7 @@ TEST(MatchScoreFile, AddsToTheScoresAlreadyInTheTable) {
   EXPECT_EQ(table.rowStart, (std::vector<std::size_t>{0, 1, 3, 3, 3}));
 }
 
-TEST(MatchScoreFile, ReadsAPipeAsAFile) {
+TEST(MatchScoreReader, ReadsAPipeAsAFile) {
   std::string text = "a1 b1 0.5\n\nb2 a2 1e-3 note\na1 b1 0.25\nb1 a2 +3\n";
   text += "a1 b2 0.5 " + std::string(188, 'z') + "\n";
   text += "a2 b2 0.75 " + std::string(1536 << 10, 'z') + "\n";  // longer than a first read
@@ -377,7 +317,7 @@ TEST(MatchScoreFile, ReadsAPipeAsAFile) {
   EXPECT_EQ(describeTable(fromPipe), describeTable(fromFile));
 }
 
-TEST(MatchScoreFileDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
+TEST(MatchScoreReaderDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
   const Nodes nodes;
   std::string text;
   for (int line = 1; line <= 120; ++line) {
@@ -400,41 +340,7 @@ TEST(MatchScoreFileDeathTest, ReportsTheFirstBadLineWhateverThePieces) {
     }
 }
 
-TEST(MatchScoreFileDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
-  const Nodes nodes;
-  PairTable table;
-  for (int a = 0; a < 40; ++a)
-    for (int b = a + 1; b < 40; ++b) addPair(table, a, b, a + b / 64.0);
-  finalizePairs(table, 40);
-  // A file-size limit makes a write fail after a few slices, or kills the process there.
-  auto writeLimited = [&](const std::string& file, bool killed) {
-    const rlimit limit{3000, 3000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-    writeOutScores(table, nodes.ids, file, 2, 7);
-    std::exit(0);
-  };
-  // Whatever the stop, the earlier file of an earlier run stays whole and nothing else is left.
-  const std::string earlier = "a00 b00 1\n";
-  const std::string failedDir = scratchDir();
-  const std::string failed = writeFile(failedDir, "f_match-score.txt", earlier);
-  EXPECT_EXIT(writeLimited(failed, false), ExitedWithCode(1),
-              testing::Eq("Error: " + failed + ": could not be written completely\n"));
-  EXPECT_EQ(readFile(failed), earlier);
-  EXPECT_EQ(filesIn(failedDir), "f_match-score.txt ");
-
-  const std::string killedDir = scratchDir();
-  const std::string killed = writeFile(killedDir, "k_match-score.txt", earlier);
-  EXPECT_EXIT(writeLimited(killed, true), testing::KilledBySignal(SIGXFSZ), "");
-  EXPECT_EQ(readFile(killed), earlier);
-  EXPECT_EQ(filesIn(killedDir), "k_match-score.txt ");
-  const std::string freshDir = scratchDir();
-  EXPECT_EXIT(writeLimited(freshDir + "/n_match-score.txt", true), testing::KilledBySignal(SIGXFSZ),
-              "");
-  EXPECT_EQ(filesIn(freshDir), "");
-}
-
-TEST(MatchScoreFile, LongIdentifiersMakeTheRoundTrip) {
+TEST(MatchScoreReader, LongIdentifiersMakeTheRoundTrip) {
   // 190-character identifiers are legal; the file written with them must read back whole.
   VecStr ids;
   for (const char species : {'a', 'b'})
@@ -466,7 +372,7 @@ std::size_t openDescriptors() {
 }
 }  // namespace
 
-TEST(MatchScoreFile, AStoppedReadLeavesNoDescriptorOpen) {
+TEST(MatchScoreReader, AStoppedReadLeavesNoDescriptorOpen) {
   // Found by fuzzing: with a stop handler that unwinds (as harnesses use), every refused file
   // left its descriptor open until the process ran out of them.
   const std::string file = writeFile(scratchDir(), "s.txt", "a1 zz 1\n");
