@@ -127,3 +127,16 @@ TEST(MatchScoreWriterDeathTest, AWriteStoppedPartWayLeavesNoPartialFile) {
               "");
   EXPECT_EQ(filesIn(freshDir), "");
 }
+
+// No scores at all (every prior empty of overlap, or --maxveclen 0 kept nothing): the file is
+// written, empty, over an earlier one, whatever the threads; no thread waits for a slice.
+TEST(MatchScoreWriter, AnEmptyTableWritesAnEmptyFile) {
+  PairTable none;
+  finalizePairs(none, 4);
+  const std::string file = writeFile(scratchDir(), "e_match-score.txt", "a1 b1 1\n");
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    writeOutScores(none, kIds, file, threads);
+    EXPECT_EQ(readFile(file), "");
+  }
+}
