@@ -13,24 +13,11 @@
 
 #include "input/network_reader.h"
 #include "input/similarity_reader.h"
+#include "registry_table.h"
 #include "test_support.h"
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
-
-namespace {
-
-// The table's entries as "id1 id2 value" lines, in load-number order.
-std::string dump(PairTable t, const NodeRegistry& nodes) {
-  finalizePairs(t, static_cast<int>(nodes.idList.size()));
-  std::string s;
-  for (const PairEntry& e : t.entries)
-    s += nodes.idList[static_cast<std::size_t>(e.first)] + " " +
-         nodes.idList[static_cast<std::size_t>(e.second)] + " " + std::to_string(e.value) + "\n";
-  return s;
-}
-
-}  // namespace
 
 TEST(SimilarityReader, ScoresKeysAndLineRules) {
   const std::string dir = scratchDir();

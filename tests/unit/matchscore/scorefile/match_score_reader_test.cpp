@@ -23,12 +23,12 @@
 #include "common/text_file.h"
 #include "matchscore/scorefile/match_score_reader.h"
 #include "matchscore/scorefile/match_score_writer.h"
+#include "score_nodes.h"
 #include "test_support.h"
 
 using testing::ExitedWithCode;
 
 namespace {
-const VecStr kIds = {"a1", "a2", "b1", "b2"};
 
 std::string dump(const PairTable& t) {
   std::string s;
@@ -37,16 +37,6 @@ std::string dump(const PairTable& t) {
          ";";
   return s;
 }
-
-// 40 nodes "a00" .. "b19": a list sorted the way the program sorts its identifiers.
-struct Nodes {
-  VecStr ids;
-  Nodes() {
-    for (const char* species : {"a", "b"})
-      for (int i = 0; i < 20; ++i)
-        ids.push_back(species + std::string(i < 10 ? "0" : "") + std::to_string(i));
-  }
-};
 
 // The table a file of (first, second, value) lines must give: smaller index first, the last
 // line of a pair winning, in key order with its rows.

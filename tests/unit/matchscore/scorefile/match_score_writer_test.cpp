@@ -16,23 +16,10 @@
 
 #include "common/pair_table.h"
 #include "matchscore/scorefile/match_score_writer.h"
+#include "score_nodes.h"
 #include "test_support.h"
 
 using testing::ExitedWithCode;
-
-namespace {
-const VecStr kIds = {"a1", "a2", "b1", "b2"};
-
-// 40 nodes "a00" .. "b19": a list sorted the way the program sorts its identifiers.
-struct Nodes {
-  VecStr ids;
-  Nodes() {
-    for (const char* species : {"a", "b"})
-      for (int i = 0; i < 20; ++i)
-        ids.push_back(species + std::string(i < 10 ? "0" : "") + std::to_string(i));
-  }
-};
-}  // namespace
 
 TEST(MatchScoreWriterDeathTest, AFailedWriteToADeviceStops) {
   // The name is a link to a device that refuses every write, as a full disk would: a device
