@@ -149,13 +149,15 @@ void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& no
 }
 
 void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
-                       PairTable& intxns, std::vector<std::pair<int, int>>& similar) {
+                       PairTable& intxns, std::vector<std::pair<int, int>>& similar,
+                       std::vector<float>* scores) {
   const Description d = readDescription(descFile, spList);
   clearNodes(nodes);
   intxns = PairTable{};
   similar.clear();
+  if (scores) scores->clear();
   const int n = static_cast<int>(spList.size());
-  PairTable scores;  // one file's pairs at a time
+  PairTable fileScores;  // one file's pairs at a time
   for (int j = 0; j < n; ++j)
     for (int l = j; l < n; ++l) {
       const std::size_t sj = static_cast<std::size_t>(j), sl = static_cast<std::size_t>(l);
@@ -164,15 +166,22 @@ void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry
         readSimilarityNames(file, spList[sj], spList[sl], nodes);
         continue;
       }
-      scores.entries.clear();
-      readBlastScoresFile(file, spList[sj], spList[sl], nodes, scores);
-      for (const PairEntry& e : scores.entries)
+      fileScores.entries.clear();
+      readBlastScoresFile(file, spList[sj], spList[sl], nodes, fileScores);
+      for (const PairEntry& e : fileScores.entries) {
         similar.emplace_back(std::min(e.first, e.second), std::max(e.first, e.second));
+        if (scores) scores->push_back(static_cast<float>(e.value));
+      }
     }
   for (int k = 0; k < n; ++k)
     readIntxnFile(networkFile(d, spList[static_cast<std::size_t>(k)]),
                   spList[static_cast<std::size_t>(k)], nodes, intxns);
   finalizePairs(intxns, static_cast<int>(nodes.idList.size()));
+}
+
+std::string networkFileOf(const std::string& descFile, const std::string& sp) {
+  VecStr spList;
+  return networkFile(readDescription(descFile, spList), sp);
 }
 
 std::string similarityFileOf(const std::string& descFile, const std::string& sp1,

@@ -36,11 +36,15 @@ void grabNodeNames(const std::string& descFile, VecStr& spList, NodeRegistry& no
 // rules of grabNodeNames, and every interaction kept in `intxns` as the full loader keeps
 // them. Every pair that a similarity file of two different species names is appended to
 // `similar` as load numbers (smaller first, repeats kept) without its score: 8 bytes a pair
-// and no sort, where a score table would cost 16 and a sort of every pair.
+// and no sort, where a score table would cost 16 and a sort of every pair. With `scores`, the
+// score of every such pair is appended there in the same order (4 bytes more a pair).
 void grabNamesAndPairs(const std::string& descFile, VecStr& spList, NodeRegistry& nodes,
-                       PairTable& intxns, std::vector<std::pair<int, int>>& similar);
+                       PairTable& intxns, std::vector<std::pair<int, int>>& similar,
+                       std::vector<float>* scores = nullptr);
 
 // The similarity file of species sp1 and sp2 (sp1 first in sorted order) that the loaders read
 // for the description `descFile`, for messages that must name it.
 std::string similarityFileOf(const std::string& descFile, const std::string& sp1,
                              const std::string& sp2);
+// The network file of species `sp` for the description `descFile`.
+std::string networkFileOf(const std::string& descFile, const std::string& sp);
