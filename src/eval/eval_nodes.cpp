@@ -21,7 +21,7 @@ void loadDataNodes(const std::string& descFile, EvalNodes& nodes, DataLinks& lin
   VecStr spList;
   NodeRegistry registry;
   PairTable intxns;
-  grabNamesAndPairs(descFile, spList, registry, intxns, links.similar);
+  grabNamesAndPairs(descFile, spList, registry, intxns, links.similar, &links.similarScores);
   // A species named twice in the description is one species here.
   spList.erase(std::unique(spList.begin(), spList.end()), spList.end());
   nodes.species = spList;

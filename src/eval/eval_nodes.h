@@ -31,6 +31,7 @@ struct DataLinks {
       interactions;                          // every interaction once (both nodes of one species)
   std::vector<std::pair<int, int>> similar;  // pairs of different species with a similarity entry,
                                              // smaller number first, repeats possible
+  std::vector<float> similarScores;          // the score of each of those, in the same order
 };
 
 // The node number of `id`, registered without a species when it is new.

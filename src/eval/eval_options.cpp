@@ -8,6 +8,7 @@
 #include "common/fail.h"
 #include "common/text_file.h"
 #include "common/version.h"
+#include "eval/go_annotations.h"
 
 namespace {
 
@@ -15,7 +16,12 @@ constexpr const char* kUsage =
     "Usage: tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]\n"
     "                    [--svg FILE] [--compare OTHER] [--table FILE] [--groups FILE]\n"
     "                    [--orthoxml FILE] [--graphml FILE] [--graph-svg FILE]\n"
-    "                    [--graph-clusters N]\n"
+    "                    [--graph-clusters N] [--xml-version V] [--go-annotations FILE]...\n"
+    "                    [--go-ontology FILE] [--go-evidence CODES] [--go-id-column C]\n"
+    "                    [--go-max-share X] [--go-shuffles N] [--go-seed N] [--go-species N]\n"
+    "                    [--go-threads N] [--pair-scores FILE] [--keep-linked X]\n"
+    "                    [--keep-conserved N] [--names FILE] [--proteome FILE]...\n"
+    "                    [--ncbi-taxon SPECIES=ID]...\n"
     "\n"
     "Reports what a cluster file (one cluster per line) holds and, with known groups, how many\n"
     "of its clusters are right.\n"
@@ -38,6 +44,31 @@ constexpr const char* kUsage =
     "  --graphml FILE       the alignment graph (a node per cluster) as GraphML\n"
     "  --graph-svg FILE     draw the best-supported part of the alignment graph as SVG\n"
     "  --graph-clusters N   clusters drawn by --graph-svg (default 30, at most 1000)\n"
+    "  --xml-version V      the OrthoXML version --orthoxml writes: 0.4 (default) or 0.3\n"
+    "  --keep-linked X      the exports write the clusters whose pairs of proteins of\n"
+    "                       different species a similarity file links, a share X or more\n"
+    "  --keep-conserved N   ... and that have N or more conserved edges\n"
+    "\n"
+    "Gene Ontology (both files needed):\n"
+    "  --go-annotations F   GO annotations (GAF 2.1 or 2.2, gzip read directly); repeatable\n"
+    "  --go-ontology FILE   the ontology (OBO, such as go-basic.obo; gzip read directly)\n"
+    "  --go-evidence CODES  evidence codes that count: all, experimental or a comma list\n"
+    "                       (default: every code but IEA and IPI)\n"
+    "  --go-id-column C     the GAF column that names the proteins: id (column 2, default),\n"
+    "                       symbol (column 3) or synonym (column 11)\n"
+    "  --go-max-share X     terms carried by more than this share of the annotated proteins\n"
+    "                       are too general to count (default 0.05)\n"
+    "  --go-shuffles N      shuffled clusterings of the null model (default 100, 0 for none)\n"
+    "  --go-seed N          seed of the shuffles (default 1)\n"
+    "  --go-species N       scored clusters hold annotated proteins of N or more species\n"
+    "                       (default 2)\n"
+    "  --go-threads N       threads for the shuffles (default 4)\n"
+    "\n"
+    "Evidence and names:\n"
+    "  --pair-scores FILE   the run's match-score file: mean and least score per cluster\n"
+    "  --names FILE         readable names, 'identifier name' per line\n"
+    "  --proteome FILE      a FASTA proteome: names from GN=, taxa from OX=; repeatable\n"
+    "  --ncbi-taxon S=ID    the NCBI taxon id of species S, for OrthoXML; repeatable\n"
     "  -h, --help           print this text and stop\n"
     "  --version            print the version and stop\n";
 
@@ -50,9 +81,80 @@ constexpr int kMostGraphClusters = 1000;
 }
 
 // The options that take a value; --json, --help and --version take none.
-constexpr const char* kValueOptions[] = {"data",    "truth",     "min-annotated", "svg",
-                                         "compare", "table",     "groups",        "orthoxml",
-                                         "graphml", "graph-svg", "graph-clusters"};
+constexpr const char* kValueOptions[] = {
+    "data",           "truth",       "min-annotated",  "svg",
+    "compare",        "table",       "groups",         "orthoxml",
+    "graphml",        "graph-svg",   "graph-clusters", "xml-version",
+    "go-annotations", "go-ontology", "go-evidence",    "go-id-column",
+    "go-max-share",   "go-shuffles", "go-seed",        "go-species",
+    "go-threads",     "pair-scores", "keep-linked",    "keep-conserved",
+    "names",          "proteome",    "ncbi-taxon"};
+
+constexpr int kMostShuffles = 100000;
+constexpr int kMostThreads = 1024;
+
+// Parses a whole number from `least` to `most` into `value`, or refuses naming the option.
+void setCount(const std::string& name, const std::string& value, int least, int most, int& target) {
+  if (!parseInteger(trimBlanks(value), target) || target < least || target > most)
+    refuse("--" + name + " '" + value + "' is not a whole number from " + std::to_string(least) +
+           " to " + std::to_string(most));
+}
+
+// Parses a real number from `least` to `most` (a bound excluded when `open` says so).
+void setShare(const std::string& name, const std::string& value, double least, double most,
+              bool openBelow, double& target) {
+  if (!parseReal(trimBlanks(value), target) || target > most || target < least ||
+      (openBelow && target == least))
+    refuse("--" + name + " '" + value + "' is not a number " + (openBelow ? "above " : "from ") +
+           formatReal(least) + (openBelow ? " and up to " : " to ") + formatReal(most));
+}
+
+// SPECIES=ID with a positive whole ID.
+bool isTaxonAssignment(const std::string& value) {
+  const std::size_t eq = value.find('=');
+  if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) return false;
+  for (std::size_t i = eq + 1; i < value.size(); ++i)
+    if (value[i] < '0' || value[i] > '9') return false;
+  return true;
+}
+
+// The options of the Gene Ontology measures, of the evidence and of the names.
+void setGoOption(const std::string& name, const std::string& value, EvalOptions& options) {
+  if (name == "go-annotations") options.goAnnotationFiles.push_back(value);
+  if (name == "go-ontology") options.goOntologyFile = value;
+  if (name == "go-evidence") {
+    GoEvidence evidence;
+    if (!parseGoEvidence(value, evidence))
+      refuse("--go-evidence '" + value +
+             "' is not 'all', 'experimental' or a comma list of evidence codes");
+    options.goEvidence = value;
+  }
+  if (name == "go-id-column") {
+    GoIdColumn column;
+    if (!parseGoIdColumn(value, column))
+      refuse("--go-id-column '" + value + "' is not 'id', 'symbol' or 'synonym'");
+    options.goIdColumn = value;
+  }
+  if (name == "go-max-share") setShare(name, value, 0.0, 1.0, true, options.goMaxShare);
+  if (name == "go-shuffles") setCount(name, value, 0, kMostShuffles, options.goShuffles);
+  if (name == "go-seed") {
+    int seed = 0;
+    setCount(name, value, 0, 2147483647, seed);
+    options.goSeed = static_cast<std::uint64_t>(seed);
+  }
+  if (name == "go-species") setCount(name, value, 1, 1000000, options.goSpecies);
+  if (name == "go-threads") setCount(name, value, 1, kMostThreads, options.goThreads);
+  if (name == "pair-scores") options.pairScoresFile = value;
+  if (name == "keep-linked") setShare(name, value, 0.0, 1.0, false, options.keepLinked);
+  if (name == "keep-conserved") setCount(name, value, 0, 2147483647, options.keepConserved);
+  if (name == "names") options.namesFile = value;
+  if (name == "proteome") options.proteomeFiles.push_back(value);
+  if (name == "ncbi-taxon") {
+    if (!isTaxonAssignment(value))
+      refuse("--ncbi-taxon '" + value + "' is not SPECIES=ID with a whole number as ID");
+    options.ncbiTaxa.push_back(value);
+  }
+}
 
 bool takesValue(const std::string& name) {
   for (const char* option : kValueOptions)
@@ -71,6 +173,11 @@ void setOption(const std::string& name, const std::string& value, EvalOptions& o
   if (name == "orthoxml") options.orthoxmlFile = value;
   if (name == "graphml") options.graphmlFile = value;
   if (name == "graph-svg") options.graphSvgFile = value;
+  if (name == "xml-version") {
+    if (value != "0.4" && value != "0.3") refuse("--xml-version '" + value + "' is not 0.4 or 0.3");
+    options.xmlVersion = value;
+  }
+  setGoOption(name, value, options);
   if (name == "graph-clusters" &&
       (!parseInteger(trimBlanks(value), options.graphClusters) || options.graphClusters < 1 ||
        options.graphClusters > kMostGraphClusters))
@@ -118,6 +225,13 @@ void checkExportsHaveData(const EvalOptions& options) {
       if (!option.second->empty())
         refuse(std::string(option.first) + " needs --data: the species and interactions of " +
                "the proteins come from the data");
+  if (options.dataFile.empty() && (options.keepLinked >= 0.0 || options.keepConserved > 0))
+    refuse(std::string(options.keepLinked >= 0.0 ? "--keep-linked" : "--keep-conserved") +
+           " needs --data: the similarity files and the interactions come from the data");
+  if (options.goAnnotationFiles.empty() != options.goOntologyFile.empty())
+    refuse(options.goOntologyFile.empty()
+               ? "--go-annotations needs --go-ontology: terms are counted with their ancestors"
+               : "--go-ontology needs --go-annotations: the annotations to measure by");
 }
 
 }  // namespace

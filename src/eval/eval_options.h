@@ -2,9 +2,13 @@
 //   tandrel-eval CLUSTERS [--data DATA_IN] [--truth PATH] [--min-annotated N] [--json]
 //                [--svg FILE] [--compare OTHER] [--table FILE] [--groups FILE]
 //                [--orthoxml FILE] [--graphml FILE] [--graph-svg FILE] [--graph-clusters N]
+//                [GO, evidence, names and selection options: see kUsage]
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "common/types.h"
 
 struct EvalOptions {
   std::string clusterFile;
@@ -20,7 +24,28 @@ struct EvalOptions {
   std::string orthoxmlFile;
   std::string graphmlFile;
   std::string graphSvgFile;
-  int graphClusters = 30;  // clusters drawn by --graph-svg
+  int graphClusters = 30;          // clusters drawn by --graph-svg
+  std::string xmlVersion = "0.4";  // the OrthoXML version written: "0.4" or "0.3"
+
+  // Gene Ontology measures: with both the annotation files and the ontology.
+  VecStr goAnnotationFiles;  // repeatable
+  std::string goOntologyFile;
+  std::string goEvidence;         // empty: every code but IEA and IPI
+  std::string goIdColumn = "id";  // id, symbol or synonym
+  double goMaxShare = 0.05;       // terms carried by more of the annotated proteins are too general
+  int goShuffles = 100;
+  std::uint64_t goSeed = 1;
+  int goSpecies = 2;  // annotated proteins of at least this many species
+  int goThreads = 4;
+
+  // Evidence per cluster and which clusters the exports write.
+  std::string pairScoresFile;  // the run's match-score file; empty: none
+  double keepLinked = -1.0;    // least share of similarity-linked pairs; negative: no bound
+  int keepConserved = 0;       // least conserved edges
+  // Readable names and taxa.
+  std::string namesFile;  // "identifier name" lines; empty: none
+  VecStr proteomeFiles;   // FASTA files whose headers give GN= and OX=
+  VecStr ncbiTaxa;        // "SPECIES=ID", repeatable
 };
 
 // Parses the command line: options take two dashes and their value as the next argument or

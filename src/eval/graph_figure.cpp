@@ -9,6 +9,7 @@
 
 #include "common/fail.h"
 #include "eval/cluster_exports.h"
+#include "eval/xml_text.h"
 
 namespace {
 
@@ -105,6 +106,15 @@ void setGraphStyle(Agraph_t* graph, const std::string& title) {
   set(graph, "pad", "0.3");
 }
 
+// The best GO term of cluster c for its tooltip, "" without one.
+std::string goTooltip(const Evaluation& r, int c) {
+  if (!r.hasGo || r.go.clusterTerms[static_cast<std::size_t>(c)].term < 0) return "";
+  const GoClusterTerm& t = r.go.clusterTerms[static_cast<std::size_t>(c)];
+  const std::size_t term = static_cast<std::size_t>(t.term);
+  return "; GO " + r.ontology.ids[term] + " " + r.ontology.names[term] + " (" +
+         std::to_string(t.carriers) + " of " + std::to_string(t.annotated) + ")";
+}
+
 // A node per chosen cluster, labelled with its number and size, filled by species held; the
 // tooltip lists its line and first members. Returns the node of every cluster (null: not drawn).
 std::vector<Agnode_t*> addClusterNodes(const Evaluation& r, const VecInt& chosen, Agraph_t* graph) {
@@ -118,14 +128,17 @@ std::vector<Agnode_t*> addClusterNodes(const Evaluation& r, const VecInt& chosen
     nodeOf[static_cast<std::size_t>(c)] = node;
     const int held = speciesHeld(r.nodes, cluster, scratch);
     std::string members;
-    for (std::size_t i = 0; i < cluster.size() && i < kTooltipMembers; ++i)
-      members += (i ? " " : "") + r.nodes.ids[static_cast<std::size_t>(cluster[i])];
+    for (std::size_t i = 0; i < cluster.size() && i < kTooltipMembers; ++i) {
+      const std::string& name = memberName(r.names, cluster[i]);
+      members += (i ? " " : "") + r.nodes.ids[static_cast<std::size_t>(cluster[i])] +
+                 (name.empty() || !isXmlText(name) ? "" : " (" + name + ")");
+    }
     if (cluster.size() > kTooltipMembers) members += " ...";
     set(node, "label", std::to_string(c + 1) + " (" + std::to_string(cluster.size()) + ")");
     set(node, "tooltip",
         graphvizText("cluster " + std::to_string(c + 1) + " (line " +
                      std::to_string(r.list.lines[static_cast<std::size_t>(c)]) + "), " +
-                     std::to_string(held) + " species: " + members));
+                     std::to_string(held) + " species: " + members + goTooltip(r, c)));
     set(node, "shape", "ellipse");
     set(node, "style", "filled");
     set(node, "fillcolor", speciesColour(held, speciesCount));
@@ -204,7 +217,7 @@ VecInt chooseFigureClusters(const Evaluation& r, int count) {
   }
   VecInt chosen;
   for (std::size_t c = 0; c < clusters; ++c)
-    if (conserved[c] > 0) chosen.push_back(static_cast<int>(c));
+    if (conserved[c] > 0 && clusterKept(r, c)) chosen.push_back(static_cast<int>(c));
   std::stable_sort(chosen.begin(), chosen.end(), [&](int x, int y) {
     const std::size_t i = static_cast<std::size_t>(x), j = static_cast<std::size_t>(y);
     return conserved[i] != conserved[j] ? conserved[i] > conserved[j] : support[i] > support[j];

@@ -263,8 +263,145 @@ void addTruthScores(Object& top, const Evaluation& r) {
   top.add("pairs", pairs.close());
 }
 
+constexpr const char* kMeasureKeys[] = {"consistency_all", "consistency_half", "coherence",
+                                        "semantic_similarity"};
+constexpr const char* kAspectKeys[] = {"BP", "MF", "CC", "all"};
+
+std::string goFigures(const GoResult& go, int depth) {
+  Object o(depth);
+  for (std::size_t a = 0; a < kAspectSets; ++a) {
+    Object aspect(depth + 1);
+    aspect.add("scored_clusters", number(go.observed.scored[a]));
+    for (std::size_t m = 0; m < kGoMeasures; ++m) {
+      const GoNull& null = go.null[m][a];
+      Object measure(depth + 2);
+      measure.add("value", number(go.observed.value[m][a]));
+      const bool shuffled = go.shuffles > 0;
+      measure.add("shuffled_mean", shuffled ? number(null.mean) : "null");
+      measure.add("shuffled_sd", shuffled ? number(null.sd) : "null");
+      measure.add("z", shuffled ? number(null.z) : "null");
+      measure.add("p", shuffled ? number(null.p) : "null");
+      measure.add("above_chance",
+                  shuffled && !std::isnan(null.p) ? (null.aboveChance ? "true" : "false") : "null");
+      aspect.add(kMeasureKeys[m], measure.close());
+    }
+    o.add(kAspectKeys[a], aspect.close());
+  }
+  return o.close();
+}
+
+std::string countsByAspect(const int* counts, std::size_t n, int depth) {
+  Object o(depth);
+  for (std::size_t a = 0; a < n; ++a) o.add(kAspectKeys[a], number(counts[a]));
+  return o.close();
+}
+
+// The Gene Ontology section; null without --go-annotations and --go-ontology.
+void addGo(Object& top, const Evaluation& r) {
+  if (!r.hasGo) {
+    top.add("go", "null");
+    return;
+  }
+  const GoAnnotations& a = r.goAnnotations;
+  const GoProfile& g = r.goProfile;
+  Object go(1);
+  go.add("ontology", quoted(r.options.goOntologyFile));
+  go.add("ontology_terms", number(static_cast<long long>(r.ontology.ids.size())));
+  go.add("annotation_files", stringList(a.files));
+  go.add("evidence", quoted(describeGoEvidence(a.evidence)));
+  go.add("identifier_column", quoted(describeGoIdColumn(a.idColumn)));
+  Object lines(2);
+  lines.add("all", number(a.lines));
+  lines.add("used", number(a.used));
+  lines.add("by_alternative_id", number(a.alternativeId));
+  lines.add("not", number(a.negated));
+  lines.add("other_evidence", number(a.otherEvidence));
+  lines.add("obsolete_term", number(a.obsoleteTerm));
+  lines.add("term_not_in_ontology", number(a.unknownTerm));
+  lines.add("terms_not_in_ontology_first", stringList(a.unknownTermExamples));
+  lines.add("no_protein", number(a.unmatched));
+  lines.add("no_protein_first", stringList(a.unmatchedExamples));
+  go.add("annotation_lines", lines.close());
+  go.add("max_share", number(g.maxShare));
+  go.add("general_terms_removed", countsByAspect(g.generalTerms.data(), kAllAspects, 2));
+  go.add("annotated_proteins", countsByAspect(g.countedProteins.data(), kAspectSets, 2));
+  std::string bySpecies = "[";
+  for (std::size_t s = 0; s < r.go.clusteredBySpecies.size(); ++s) {
+    Object o(3);
+    o.add("species", r.nodes.hasData ? quoted(r.nodes.species[s]) : "null");
+    o.add("clustered", number(r.go.clusteredBySpecies[s]));
+    o.add("named", number(r.goNamedBySpecies[s]));
+    o.add("annotated", number(r.go.annotatedBySpecies[s]));
+    bySpecies += (s ? ", " : "") + o.close();
+  }
+  go.add("annotation_by_species", bySpecies + "]");
+  go.add("min_species", number(r.nodes.hasData ? r.options.goSpecies : 1));
+  go.add("shuffles", number(r.go.shuffles));
+  go.add("seed", number(static_cast<long long>(r.options.goSeed)));
+  go.add("measures", goFigures(r.go, 2));
+  go.add("compare_measures", r.hasCompare ? goFigures(r.otherGo, 2) : "null");
+  top.add("go", go.close());
+}
+
+// The best GO term of cluster c, null without one.
+std::string clusterTerm(const Evaluation& r, std::size_t c, int depth) {
+  if (!r.hasGo || r.go.clusterTerms[c].term < 0) return "null";
+  const GoClusterTerm& t = r.go.clusterTerms[c];
+  const std::size_t term = static_cast<std::size_t>(t.term);
+  Object o(depth);
+  o.add("id", quoted(r.ontology.ids[term]));
+  o.add("name", quoted(r.ontology.names[term]));
+  o.add("aspect", quoted(aspectName(r.ontology.aspect[term])));
+  o.add("members", number(t.carriers));
+  o.add("annotated_members", number(t.annotated));
+  o.add("p", number(t.p));
+  o.add("q", number(t.q));
+  return o.close();
+}
+
+// Every cluster's evidence; null without data.
+void addClusterEvidence(Object& top, const Evaluation& r) {
+  top.add("kept_clusters", r.nodes.hasData ? number(r.keptClusters) : "null");
+  if (!r.nodes.hasData) {
+    top.add("cluster_evidence", "null");
+    return;
+  }
+  std::string list = "[";
+  for (std::size_t c = 0; c < r.evidence.size(); ++c) {
+    const ClusterEvidence& e = r.evidence[c];
+    Object o(2);
+    o.add("cluster", number(static_cast<long long>(c + 1)));
+    o.add("line", number(r.list.lines[c]));
+    o.add("size", number(e.size));
+    VecStr species, names;
+    VecInt perSpecies;
+    speciesHeld(r.nodes, r.list.clusters[c], perSpecies);
+    for (std::size_t s = 0; s < perSpecies.size(); ++s)
+      if (perSpecies[s] > 0) species.push_back(r.nodes.species[s]);
+    o.add("species", stringList(species));
+    std::string nameList = "[";
+    for (std::size_t i = 0; i < r.list.clusters[c].size(); ++i) {
+      const std::string& name = memberName(r.names, r.list.clusters[c][i]);
+      nameList += (i ? ", " : "") + (name.empty() ? std::string("null") : quoted(name));
+    }
+    o.add("names", nameList + "]");
+    o.add("cross_species_pairs", number(e.crossPairs));
+    o.add("similarity_linked_pairs", number(e.linkedPairs));
+    o.add("similarity_linked_share", number(linkedShare(e)));
+    o.add("mean_normalized_similarity", number(e.meanLinkedScore));
+    o.add("conserved_edges", number(e.conservedEdges));
+    o.add("mean_match_score", number(e.meanMatch));
+    o.add("least_match_score", number(e.leastMatch));
+    o.add("kept", e.kept ? "true" : "false");
+    o.add("go_term", clusterTerm(r, c, 3));
+    list += (c ? ", " : "") + o.close();
+  }
+  top.add("cluster_evidence", list + "]");
+}
+
 // What the reading found odd, and the notes on skipped measures.
 void addFindings(Object& top, const Evaluation& r) {
+  top.add("warnings", stringList(r.warnings));
   const ClusterStats& s = r.stats;
   top.add("unknown_identifiers",
           r.nodes.hasData ? finding(s.unknownNodes, s.unknownExamples) : "null");
@@ -283,6 +420,8 @@ std::string formatJsonReport(const Evaluation& r) {
   addTruthScores(top, r);
   addDataMeasures(top, r);
   addComparison(top, r);
+  addGo(top, r);
+  addClusterEvidence(top, r);
   addFindings(top, r);
   return top.close() + "\n";
 }

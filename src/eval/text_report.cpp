@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <map>
 
+#include "common/console.h"
+#include "eval/cluster_exports.h"
+
 namespace {
 
 constexpr const char* kUndefinedText = "-";
@@ -209,8 +212,135 @@ void addComparison(std::string& out, const Evaluation& r) {
   addLine(out, "Adjusted Rand index", share(c.adjustedRand));
 }
 
+constexpr const char* kMeasureNames[] = {"Consistency (all)", "Consistency (half)", "Coherence",
+                                         "Semantic similarity"};
+constexpr const char* kAboveChance = "above chance";
+constexpr const char* kNotAboveChance = "NOT above chance";
+
+std::string aspectSetName(std::size_t a) {
+  return a == kAllAspects ? "all" : aspectName(static_cast<int>(a));
+}
+
+std::string verdict(const GoNull& null) {
+  if (std::isnan(null.p)) return kUndefinedText;
+  return null.aboveChance ? kAboveChance : kNotAboveChance;
+}
+
+void addGoInputs(std::string& out, const Evaluation& r) {
+  const GoAnnotations& a = r.goAnnotations;
+  const GoProfile& g = r.goProfile;
+  out += "\nGene Ontology (" + r.options.goOntologyFile + ": " +
+         count(static_cast<long long>(r.ontology.ids.size())) +
+         " terms; evidence counted: " + describeGoEvidence(a.evidence) + ")\n";
+  std::string files;
+  for (const std::string& f : a.files) files += (files.empty() ? "" : ", ") + f;
+  addLine(out, "Annotation files",
+          files + " (proteins named by " + describeGoIdColumn(a.idColumn) + ")");
+  const std::string leftOut = count(a.negated) + " NOT, " + count(a.otherEvidence) +
+                              " other evidence, " + count(a.obsoleteTerm) + " obsolete term, " +
+                              examples(static_cast<int>(a.unknownTerm), a.unknownTermExamples) +
+                              " term not in the ontology, " + count(a.unmatched) +
+                              " no protein of the " + (r.nodes.hasData ? "data" : "clusters");
+  addLine(out, "Annotation lines",
+          count(a.lines) + ", used " + count(a.used) + " (" + count(a.alternativeId) +
+              " by an alternative id); left out: " + leftOut);
+  char share[32];
+  std::snprintf(share, sizeof share, "%g%%", 100.0 * g.maxShare);
+  addLine(out, "Terms",
+          "with their ancestors over is_a and part_of; roots not counted; too general (carried by "
+          "more than " +
+              std::string(share) + " of the annotated proteins), not counted: BP " +
+              count(g.generalTerms[kProcess]) + ", MF " + count(g.generalTerms[kFunction]) +
+              ", CC " + count(g.generalTerms[kComponent]));
+  addLine(out, "Annotated proteins of the " + std::string(r.nodes.hasData ? "data" : "clusters"),
+          "BP " + count(g.countedProteins[kProcess]) + ", MF " +
+              count(g.countedProteins[kFunction]) + ", CC " + count(g.countedProteins[kComponent]) +
+              ", any " + count(g.countedProteins[kAllAspects]));
+
+  std::size_t width = 8;
+  for (const std::string& name : r.nodes.species) width = std::max(width, name.size() + 1);
+  out += left("Species", width) + right("Clustered", 11) + right("Named", 9) +
+         right("Annotated", 11) + right("Percent", 9) + "\n";
+  long long clustered = 0, named = 0, annotated = 0;
+  auto addRow = [&](const std::string& name, long long c, long long n, long long a2) {
+    out += left(name, width) + right(count(c), 11) + right(count(n), 9) + right(count(a2), 11) +
+           right(fixed(c ? 100.0 * static_cast<double>(a2) / static_cast<double>(c) : NAN, 2), 9) +
+           "\n";
+  };
+  for (std::size_t s = 0; s < r.go.clusteredBySpecies.size(); ++s) {
+    const std::string name = r.nodes.hasData ? r.nodes.species[s] : "All";
+    addRow(name, r.go.clusteredBySpecies[s], r.goNamedBySpecies[s], r.go.annotatedBySpecies[s]);
+    clustered += r.go.clusteredBySpecies[s];
+    named += r.goNamedBySpecies[s];
+    annotated += r.go.annotatedBySpecies[s];
+  }
+  if (r.nodes.hasData) addRow("Total", clustered, named, annotated);
+  out += "(clustered proteins, those an annotation line names, those with a counted term)\n";
+}
+
+void addGo(std::string& out, const Evaluation& r) {
+  addGoInputs(out, r);
+  const GoResult& go = r.go;
+  const int species = r.nodes.hasData ? r.options.goSpecies : 1;
+  out += "\nScored clusters hold 2+ proteins with a counted term of the aspect, of " +
+         count(species) + "+ species; null model: " + count(go.shuffles) +
+         " shuffles of the clustered proteins keeping every cluster's size and species, seed " +
+         std::to_string(r.options.goSeed) + "\n";
+  out += left("Measure", 20) + left("Aspect", 7) + right("Clusters", 9) + right("Value", 9) +
+         right("Shuffled", 10) + right("SD", 9) + right("z", 9) + right("p", 8) + "  Verdict\n";
+  for (std::size_t m = 0; m < kGoMeasures; ++m)
+    for (std::size_t a = 0; a < kAspectSets; ++a) {
+      const GoNull& null = go.null[m][a];
+      out += left(kMeasureNames[m], 20) + left(aspectSetName(a), 7) +
+             right(count(go.observed.scored[a]), 9) + right(fixed(go.observed.value[m][a], 4), 9) +
+             right(fixed(null.mean, 4), 10) + right(fixed(null.sd, 4), 9) +
+             right(fixed(null.z, 2), 9) + right(fixed(null.p, 4), 8) + "  " +
+             (go.shuffles > 0 ? verdict(null) : kUndefinedText) + "\n";
+    }
+  out +=
+      "(consistency: share of scored clusters whose annotated proteins all share a counted term, "
+      "or at\n"
+      "least half of them; coherence: mean pairwise Jaccard index of their counted terms; "
+      "semantic\n"
+      "similarity: mean pairwise best-match average of Resnik similarity; p: share of shuffles at "
+      "or\n"
+      "above the value, above chance at 0.05 or less)\n";
+  if (!r.hasCompare) return;
+  out += "\nGene Ontology side by side: here " + r.options.clusterFile + ", there " +
+         r.options.compareFile + "\n";
+  out += left("Measure", 20) + left("Aspect", 7) + right("Here", 9) + right("p", 8) +
+         right("There", 9) + right("p", 8) + "\n";
+  for (std::size_t m = 0; m < kGoMeasures; ++m)
+    for (std::size_t a = 0; a < kAspectSets; ++a)
+      out += left(kMeasureNames[m], 20) + left(aspectSetName(a), 7) +
+             right(fixed(go.observed.value[m][a], 4), 9) + right(fixed(go.null[m][a].p, 4), 8) +
+             right(fixed(r.otherGo.observed.value[m][a], 4), 9) +
+             right(fixed(r.otherGo.null[m][a].p, 4), 8) + "\n";
+}
+
+void addSelection(std::string& out, const Evaluation& r) {
+  const EvalOptions& o = r.options;
+  const int single = o.orthoxmlFile.empty() ? 0 : singleProteinClusters(r);
+  if (single > 0) {
+    out += "\n";
+    addLine(out, "OrthoXML groups",
+            count(r.keptClusters - single) + " (" + count(single) +
+                " clusters of one protein are no group)");
+  }
+  if (o.keepLinked < 0.0 && o.keepConserved == 0) return;
+  std::string rule;
+  if (o.keepLinked >= 0.0)
+    rule = "similarity-linked share " + formatReal(o.keepLinked) + " or more";
+  if (o.keepConserved > 0)
+    rule += (rule.empty() ? "" : ", ") + count(o.keepConserved) + " or more conserved edges";
+  out += "\n";
+  addLine(out, "Clusters the exports write",
+          count(r.keptClusters) + " of " + count(r.stats.clusters) + " (" + rule + ")");
+}
+
 void addFindings(std::string& out, const Evaluation& r) {
   std::string block;
+  for (const std::string& warning : r.warnings) block += "Warning: " + warning + "\n";
   if (r.stats.unknownNodes > 0)
     addLine(block, "Identifiers not in the data",
             examples(r.stats.unknownNodes, r.stats.unknownExamples));
@@ -240,6 +370,8 @@ std::string formatTextReport(const Evaluation& result) {
   }
   if (result.hasTruth) addScores(out, result);
   if (result.hasCompare) addComparison(out, result);
+  if (result.hasGo) addGo(out, result);
+  addSelection(out, result);
   addFindings(out, result);
   return out;
 }

@@ -60,8 +60,8 @@ TEST(XmlText, EscapesAndRefusesWhatXmlCannotHold) {
 
 TEST(ClusterExports, IdentifiersAreEscapedInXmlAndWrittenAsTheyAreInTables) {
   const Evaluation r = evaluateAwkward("a<2>&\"' b2\n");
-  EXPECT_EQ(formatClusterTable(r), "cluster\tspecies\tprotein\n1\tA\ta<2>&\"'\n1\tB\tb2\n");
-  EXPECT_EQ(formatGroupTable(r), "cluster\tA\tB\n1\ta<2>&\"'\tb2\n");
+  EXPECT_THAT(formatClusterTable(r), HasSubstr("\n1\tA\ta<2>&\"'\t\t2\t2\t0\t"));
+  EXPECT_THAT(formatGroupTable(r), HasSubstr("\n1\ta<2>&\"'\tb2\t2\t2\t0\t"));
   EXPECT_THAT(formatOrthoXml(r, "1.0"), HasSubstr("protId=\"a&lt;2&gt;&amp;&quot;&apos;\""));
   EXPECT_THAT(formatGraphMl(r),
               HasSubstr("<data key=\"members\">a&lt;2&gt;&amp;&quot;&apos; b2</data>"));

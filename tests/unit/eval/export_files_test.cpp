@@ -63,5 +63,5 @@ TEST(ExportFilesDeathTest, AFailedWriteLeavesNoExportBehind) {
   evaluate(options, result);
   writeExports(result);
   EXPECT_EQ(filesIn(dir), "g.tsv t.tsv ");
-  EXPECT_EQ(readFile(dir + "/g.tsv").substr(0, 15), "cluster\tA\tB\tC\n1");
+  EXPECT_EQ(readFile(dir + "/g.tsv").substr(0, 19), "cluster\tA\tB\tC\tsize\t");
 }

@@ -15,7 +15,7 @@ def expect(what, got, want):
 
 ns = {"o": "http://orthoXML.org/2011/"}
 root = ET.parse("o.xml").getroot()
-expect("OrthoXML version", root.get("version"), "0.3")
+expect("OrthoXML version", root.get("version"), "0.4")
 protein_of, species_of = {}, {}
 for species in root.findall("o:species", ns):
     for gene in species.findall("o:database/o:genes/o:gene", ns):
