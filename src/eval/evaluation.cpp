@@ -101,8 +101,8 @@ void warnOnUnmatchedGo(Evaluation& r) {
                          ": are the proteins named in another form? Clustered: " +
                          quotedList(clusteredExamples(
                              r.nodes, r.list, r.nodes.hasData ? static_cast<int>(s) : kNoSpecies)) +
-                         "; annotation files (" + describeGoIdColumn(r.goAnnotations.idColumn) +
-                         "): " +
+                         "; annotation files, " + describeGoIdColumn(r.goAnnotations.idColumn) +
+                         ": " +
                          (r.goAnnotations.unmatchedExamples.empty()
                               ? "none unmatched"
                               : quotedList(r.goAnnotations.unmatchedExamples)) +

@@ -236,22 +236,23 @@ void addGoInputs(std::string& out, const Evaluation& r) {
   for (const std::string& f : a.files) files += (files.empty() ? "" : ", ") + f;
   addLine(out, "Annotation files",
           files + " (proteins named by " + describeGoIdColumn(a.idColumn) + ")");
-  const std::string leftOut = count(a.negated) + " NOT, " + count(a.otherEvidence) +
-                              " other evidence, " + count(a.obsoleteTerm) + " obsolete term, " +
-                              examples(static_cast<int>(a.unknownTerm), a.unknownTermExamples) +
-                              " term not in the ontology, " + count(a.unmatched) +
-                              " no protein of the " + (r.nodes.hasData ? "data" : "clusters");
   addLine(out, "Annotation lines",
           count(a.lines) + ", used " + count(a.used) + " (" + count(a.alternativeId) +
-              " by an alternative id); left out: " + leftOut);
+              " by an alternative id)");
+  addLine(out, "  left out",
+          count(a.negated) + " NOT, " + count(a.otherEvidence) + " other evidence, " +
+              count(a.obsoleteTerm) + " obsolete term,");
+  addLine(out, "",
+          examples(static_cast<int>(a.unknownTerm), a.unknownTermExamples) +
+              " term not in the ontology, " + count(a.unmatched) + " no protein of the " +
+              (r.nodes.hasData ? "data" : "clusters"));
+  addLine(out, "Terms counted", "with their ancestors over is_a and part_of, but the roots");
   char share[32];
   std::snprintf(share, sizeof share, "%g%%", 100.0 * g.maxShare);
-  addLine(out, "Terms",
-          "with their ancestors over is_a and part_of; roots not counted; too general (carried by "
-          "more than " +
-              std::string(share) + " of the annotated proteins), not counted: BP " +
-              count(g.generalTerms[kProcess]) + ", MF " + count(g.generalTerms[kFunction]) +
-              ", CC " + count(g.generalTerms[kComponent]));
+  addLine(out, "Too general, not counted",
+          "BP " + count(g.generalTerms[kProcess]) + ", MF " + count(g.generalTerms[kFunction]) +
+              ", CC " + count(g.generalTerms[kComponent]) + " terms (carried by more than " +
+              share + " of the annotated proteins)");
   addLine(out, "Annotated proteins of the " + std::string(r.nodes.hasData ? "data" : "clusters"),
           "BP " + count(g.countedProteins[kProcess]) + ", MF " +
               count(g.countedProteins[kFunction]) + ", CC " + count(g.countedProteins[kComponent]) +
@@ -283,9 +284,12 @@ void addGo(std::string& out, const Evaluation& r) {
   const GoResult& go = r.go;
   const int species = r.nodes.hasData ? r.options.goSpecies : 1;
   out += "\nScored clusters hold 2+ proteins with a counted term of the aspect, of " +
-         count(species) + "+ species; null model: " + count(go.shuffles) +
-         " shuffles of the clustered proteins keeping every cluster's size and species, seed " +
-         std::to_string(r.options.goSeed) + "\n";
+         count(species) + "+ species\n";
+  out += go.shuffles > 0 ? "Null model: " + count(go.shuffles) +
+                               " shuffles of the clustered proteins keeping every cluster's size "
+                               "and species, seed " +
+                               std::to_string(r.options.goSeed) + "\n"
+                         : std::string("Null model: none (--go-shuffles 0)\n");
   out += left("Measure", 20) + left("Aspect", 7) + right("Clusters", 9) + right("Value", 9) +
          right("Shuffled", 10) + right("SD", 9) + right("z", 9) + right("p", 8) + "  Verdict\n";
   for (std::size_t m = 0; m < kGoMeasures; ++m)

@@ -56,6 +56,59 @@ TEST(EvalOptions, AcceptedCommandLines) {
   EXPECT_EQ(exports.graphClusters, 1000);
   EXPECT_EQ(plain.graphClusters, 30);
   EXPECT_EQ(parse({"c.txt", "--compare", "o.txt"}).compareFile, "o.txt");  // no data needed
+
+  // Gene Ontology, evidence and names: the repeatable options gather every value.
+  const EvalOptions go = parse({"c.txt",
+                                "--go-annotations",
+                                "a.gaf",
+                                "--go-ontology=go.obo",
+                                "--go-annotations=b.gaf.gz",
+                                "--go-evidence",
+                                "experimental",
+                                "--go-id-column",
+                                "symbol",
+                                "--go-max-share",
+                                "0.1",
+                                "--go-shuffles",
+                                "0",
+                                "--go-seed",
+                                "7",
+                                "--go-species",
+                                "1",
+                                "--go-threads",
+                                "2",
+                                "--names",
+                                "n.txt",
+                                "--proteome",
+                                "p1.fa",
+                                "--proteome",
+                                "p2.fa",
+                                "--ncbi-taxon",
+                                "A=9606",
+                                "--ncbi-taxon=B=10090",
+                                "--xml-version",
+                                "0.3"});
+  EXPECT_EQ(go.goAnnotationFiles, (std::vector<std::string>{"a.gaf", "b.gaf.gz"}));
+  EXPECT_EQ(go.goOntologyFile, "go.obo");
+  EXPECT_EQ(go.goEvidence, "experimental");
+  EXPECT_EQ(go.goIdColumn, "symbol");
+  EXPECT_EQ(go.goMaxShare, 0.1);
+  EXPECT_EQ(go.goShuffles, 0);
+  EXPECT_EQ(go.goSeed, 7u);
+  EXPECT_EQ(go.goSpecies, 1);
+  EXPECT_EQ(go.goThreads, 2);
+  EXPECT_EQ(go.proteomeFiles, (std::vector<std::string>{"p1.fa", "p2.fa"}));
+  EXPECT_EQ(go.ncbiTaxa, (std::vector<std::string>{"A=9606", "B=10090"}));
+  EXPECT_EQ(go.xmlVersion, "0.3");
+  EXPECT_EQ(plain.xmlVersion, "0.4");
+  EXPECT_EQ(plain.goShuffles, 100);
+  EXPECT_EQ(plain.goMaxShare, 0.05);
+  const EvalOptions kept = parse({"c.txt", "--data", "d.in", "--keep-linked", "0.5",
+                                  "--keep-conserved", "2", "--pair-scores", "s.txt"});
+  EXPECT_EQ(kept.keepLinked, 0.5);
+  EXPECT_EQ(kept.keepConserved, 2);
+  EXPECT_EQ(kept.pairScoresFile, "s.txt");
+  EXPECT_LT(plain.keepLinked, 0.0);
 }
 
 TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
@@ -91,6 +144,37 @@ TEST(EvalOptionsDeathTest, RefusedCommandLinesShowTheUsage) {
       {"picture without data",
        {"c.txt", "--graph-svg", "g.svg"},
        "Error: --graph-svg needs --data"},
+      {"selection without data",
+       {"c.txt", "--keep-conserved", "1"},
+       "Error: --keep-conserved needs --data: the similarity files and the interactions"},
+      {"annotations without an ontology",
+       {"c.txt", "--go-annotations", "a.gaf"},
+       "Error: --go-annotations needs --go-ontology"},
+      {"ontology without annotations",
+       {"c.txt", "--go-ontology", "go.obo"},
+       "Error: --go-ontology needs --go-annotations"},
+      {"evidence of no form",
+       {"c.txt", "--go-evidence", "IDA,,IMP"},
+       "Error: --go-evidence 'IDA,,IMP' is not 'all', 'experimental' or a comma list"},
+      {"unknown column", {"c.txt", "--go-id-column", "2"}, "Error: --go-id-column '2' is not"},
+      {"share 0",
+       {"c.txt", "--go-max-share", "0"},
+       "Error: --go-max-share '0' is not a number above 0 and up to 1"},
+      {"linked share above 1",
+       {"c.txt", "--keep-linked", "1.5"},
+       "Error: --keep-linked '1.5' is not a number from 0 to 1"},
+      {"negative shuffles",
+       {"c.txt", "--go-shuffles", "-1"},
+       "Error: --go-shuffles '-1' is not a whole number from 0 to 100000"},
+      {"no thread",
+       {"c.txt", "--go-threads", "0"},
+       "Error: --go-threads '0' is not a whole number from 1 to 1024"},
+      {"taxon without a number",
+       {"c.txt", "--ncbi-taxon", "A=human"},
+       "Error: --ncbi-taxon 'A=human' is not SPECIES=ID with a whole number as ID"},
+      {"OrthoXML of no known version",
+       {"c.txt", "--xml-version", "0.5"},
+       "Error: --xml-version '0.5' is not 0.4 or 0.3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
