@@ -11,16 +11,15 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void closeList(TermLists& lists) { lists.start.push_back(lists.terms.size()); }
-
-// Counts of a cluster's members: a per-term counter and a per-term mark that says whether a
-// term belongs to the protein marked last, each reset cheaply between clusters.
+// Counts of a cluster's members: a per-term counter, and a bit per term that says whether the
+// term belongs to the protein marked last (a few kilobytes for the whole ontology, so the
+// checks of the Resnik similarity, the measures' most frequent step, stay in the first-level
+// cache); each is reset cheaply between uses.
 struct GoWorkspace {
   VecInt count;
   VecInt touched;
-  std::vector<std::uint32_t> mark;
-  std::uint32_t stamp = 0;
-  VecInt classSeen;  // per class + 1: the last cluster (+ 1) that counted it
+  std::vector<std::uint64_t> marked;
+  VecInt classSeen;  // per class + 1: the stamp of the last call that counted it
   int classStamp = 0;
   std::array<VecInt, kAspectSets> annotated;  // per aspect set: positions of annotated members
   std::array<VecInt, kAllAspects> inAll;      // per aspect: positions of those in annotated[3]
@@ -29,19 +28,18 @@ struct GoWorkspace {
   VecInt pairAspects;
 
   GoWorkspace(std::size_t terms, std::size_t classes)
-      : count(terms, 0), mark(terms, 0), classSeen(classes + 1, 0) {}
+      : count(terms, 0), marked((terms + 63) / 64, 0), classSeen(classes + 1, 0) {}
 
-  void newStamp() {
-    if (++stamp == 0) {
-      std::fill(mark.begin(), mark.end(), 0);
-      stamp = 1;
-    }
+  void flip(int term) {
+    marked[static_cast<std::size_t>(term) >> 6] ^= std::uint64_t{1} << (term & 63);
+  }
+  bool isMarked(int term) const {
+    return (marked[static_cast<std::size_t>(term) >> 6] >> (term & 63)) & 1;
   }
 };
 
-// |a ∩ b| / |a ∪ b| of two increasing lists, neither empty.
-double jaccard(const int* a, const int* aEnd, const int* b, const int* bEnd) {
-  const std::size_t sizes = static_cast<std::size_t>((aEnd - a) + (bEnd - b));
+// The size of the intersection of two increasing lists.
+std::size_t sharedTerms(const int* a, const int* aEnd, const int* b, const int* bEnd) {
   std::size_t shared = 0;
   while (a != aEnd && b != bEnd) {
     if (*a == *b) {
@@ -54,16 +52,16 @@ double jaccard(const int* a, const int* aEnd, const int* b, const int* bEnd) {
       ++b;
     }
   }
-  return static_cast<double>(shared) / static_cast<double>(sizes - shared);
+  return shared;
 }
 
-// The most members that one term is shared by, among the members `positions` of `cluster`.
-int mostShared(const int* cluster, const VecInt& positions, const TermLists& terms,
+// The most members that one term of list `list` is shared by, among the members `positions`.
+int mostShared(const int* cluster, const VecInt& positions, const ProteinTerms& terms, int list,
                GoWorkspace& ws) {
   int most = 0;
   for (int i : positions) {
     const std::size_t n = static_cast<std::size_t>(cluster[i]);
-    for (const int* t = terms.begin(n); t != terms.end(n); ++t) {
+    for (const int* t = terms.begin(n, list); t != terms.end(n, list); ++t) {
       int& c = ws.count[static_cast<std::size_t>(*t)];
       if (c++ == 0) ws.touched.push_back(*t);
       most = std::max(most, c);
@@ -98,65 +96,90 @@ void fillDirections(const int* cluster, const VecInt& positions, int x, const Go
                     GoWorkspace& ws) {
   const std::size_t m = positions.size();
   ws.direction.assign(m * m, 0.0);
-  const TermLists& carried = g.carried[static_cast<std::size_t>(x)];
-  const TermLists& direct = g.direct[static_cast<std::size_t>(x)];
+  const ProteinTerms& pt = g.proteins;
+  const int carried = kCarriedList + x, direct = kDirectList + x;
   for (std::size_t qi = 0; qi < m; ++qi) {
     const std::size_t q = static_cast<std::size_t>(cluster[positions[qi]]);
-    ws.newStamp();
-    for (const int* t = carried.begin(q); t != carried.end(q); ++t)
-      ws.mark[static_cast<std::size_t>(*t)] = ws.stamp;
+    // A protein's terms are distinct: flipping their bits sets them, flipping again clears.
+    for (const int* t = pt.begin(q, carried); t != pt.end(q, carried); ++t) ws.flip(*t);
     for (std::size_t pi = 0; pi < m; ++pi) {
       if (pi == qi) continue;
       const std::size_t p = static_cast<std::size_t>(cluster[positions[pi]]);
       double sum = 0.0;
-      for (const int* d = direct.begin(p); d != direct.end(p); ++d) {
+      for (const int* d = pt.begin(p, direct); d != pt.end(p, direct); ++d) {
         const std::size_t term = static_cast<std::size_t>(*d);
-        for (const int* u = g.upward.begin(term); u != g.upward.end(term); ++u)
-          if (ws.mark[static_cast<std::size_t>(*u)] == ws.stamp) {
-            sum += g.content[static_cast<std::size_t>(*u)];
+        for (std::size_t u = g.upwardStart[term]; u < g.upwardStart[term + 1]; ++u)
+          if (ws.isMarked(g.upward[u])) {
+            sum += g.upwardContent[u];
             break;
           }
       }
-      ws.direction[pi * m + qi] = sum / static_cast<double>(direct.size(p));
+      ws.direction[pi * m + qi] = sum / static_cast<double>(pt.size(p, direct));
     }
+    for (const int* t = pt.begin(q, carried); t != pt.end(q, carried); ++t) ws.flip(*t);
   }
 }
 
-// The cluster's measures, added to the sums of `figures` (value holds sums until the end).
-void addCluster(const int* cluster, std::size_t size, const VecInt& classOf, const GoProfile& g,
-                int minSpecies, GoWorkspace& ws, GoFigures& figures) {
-  for (int a = 0; a < kAspectSets; ++a) {
-    VecInt& positions = ws.annotated[static_cast<std::size_t>(a)];
-    positions.clear();
-    for (std::size_t i = 0; i < size; ++i)
-      if (g.counted[static_cast<std::size_t>(a)].size(static_cast<std::size_t>(cluster[i])) > 0)
-        positions.push_back(static_cast<int>(i));
+// Consistency (all and half) per aspect and over all of them: a term of one aspect is shared
+// by as many members over all aspects as in its own, so the per-aspect counts serve both.
+void addConsistency(const int* cluster, const std::array<bool, kAspectSets>& scored,
+                    const GoProfile& g, GoWorkspace& ws, GoFigures& figures) {
+  int mostOverAll = 0;
+  for (int x = 0; x < kAllAspects; ++x) {
+    const std::size_t xs = static_cast<std::size_t>(x);
+    if (ws.annotated[xs].empty() || (!scored[xs] && !scored[kAllAspects])) continue;
+    const int most = mostShared(cluster, ws.annotated[xs], g.proteins, kCountedList + x, ws);
+    mostOverAll = std::max(mostOverAll, most);
+    if (scored[xs]) {
+      const std::size_t m = ws.annotated[xs].size();
+      figures.value[kConsistencyAll][xs] += static_cast<std::size_t>(most) == m ? 1.0 : 0.0;
+      figures.value[kConsistencyHalf][xs] += 2 * static_cast<std::size_t>(most) >= m ? 1.0 : 0.0;
+    }
   }
-  std::array<bool, kAspectSets> scored{};
-  for (int a = 0; a < kAspectSets; ++a) {
-    const std::size_t as = static_cast<std::size_t>(a);
-    const VecInt& positions = ws.annotated[as];
-    if (positions.size() < 2 || !enoughClasses(cluster, positions, classOf, minSpecies, ws))
-      continue;
-    scored[as] = true;
-    ++figures.scored[as];
-    const TermLists& terms = g.counted[as];
-    const int most = mostShared(cluster, positions, terms, ws);
-    const std::size_t m = positions.size();
-    figures.value[kConsistencyAll][as] += static_cast<std::size_t>(most) == m ? 1.0 : 0.0;
-    figures.value[kConsistencyHalf][as] += 2 * static_cast<std::size_t>(most) >= m ? 1.0 : 0.0;
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i)
-      for (std::size_t k = i + 1; k < m; ++k) {
-        const std::size_t u = static_cast<std::size_t>(cluster[positions[i]]);
-        const std::size_t v = static_cast<std::size_t>(cluster[positions[k]]);
-        sum += jaccard(terms.begin(u), terms.end(u), terms.begin(v), terms.end(v));
-      }
-    figures.value[kCoherence][as] += sum / static_cast<double>(m * (m - 1) / 2);
-  }
+  if (!scored[kAllAspects]) return;
+  const std::size_t m = ws.annotated[kAllAspects].size();
+  const std::size_t most = static_cast<std::size_t>(mostOverAll);
+  figures.value[kConsistencyAll][kAllAspects] += most == m ? 1.0 : 0.0;
+  figures.value[kConsistencyHalf][kAllAspects] += 2 * most >= m ? 1.0 : 0.0;
+}
 
-  // Semantic similarity: per aspect over its annotated pairs; over all aspects, a pair's value
-  // is the mean over the aspects in which both proteins are annotated (0 where there is none).
+// Coherence: the mean pairwise Jaccard index per aspect, over the pairs annotated in it, and
+// over all aspects, whose term sets are the aspects' side by side.
+void addCoherence(const int* cluster, const std::array<bool, kAspectSets>& scored,
+                  const GoProfile& g, GoWorkspace& ws, GoFigures& figures) {
+  const ProteinTerms& pt = g.proteins;
+  const VecInt& all = ws.annotated[kAllAspects];
+  std::array<double, kAspectSets> sum{};
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t k = i + 1; k < all.size(); ++k) {
+      const std::size_t u = static_cast<std::size_t>(cluster[all[i]]);
+      const std::size_t v = static_cast<std::size_t>(cluster[all[k]]);
+      std::size_t sharedAll = 0, sizesAll = 0;
+      for (int x = 0; x < kAllAspects; ++x) {
+        const int list = kCountedList + x;
+        const std::size_t su = pt.size(u, list), sv = pt.size(v, list);
+        sizesAll += su + sv;
+        if (su == 0 || sv == 0) continue;
+        const std::size_t shared =
+            sharedTerms(pt.begin(u, list), pt.end(u, list), pt.begin(v, list), pt.end(v, list));
+        sharedAll += shared;
+        sum[static_cast<std::size_t>(x)] +=
+            static_cast<double>(shared) / static_cast<double>(su + sv - shared);
+      }
+      sum[kAllAspects] +=
+          static_cast<double>(sharedAll) / static_cast<double>(sizesAll - sharedAll);
+    }
+  for (std::size_t a = 0; a < kAspectSets; ++a) {
+    if (!scored[a]) continue;
+    const std::size_t m = ws.annotated[a].size();
+    figures.value[kCoherence][a] += sum[a] / static_cast<double>(m * (m - 1) / 2);
+  }
+}
+
+// Semantic similarity: per aspect over its annotated pairs; over all aspects, a pair's value
+// is the mean over the aspects in which both proteins are annotated (0 where there is none).
+void addSemantic(const int* cluster, const std::array<bool, kAspectSets>& scored,
+                 const GoProfile& g, GoWorkspace& ws, GoFigures& figures) {
   const VecInt& all = ws.annotated[kAllAspects];
   const std::size_t mAll = all.size();
   if (scored[kAllAspects]) {
@@ -190,15 +213,42 @@ void addCluster(const int* cluster, std::size_t size, const VecInt& classOf, con
       }
     if (scored[xs]) figures.value[kSemantic][xs] += sum / static_cast<double>(m * (m - 1) / 2);
   }
-  if (scored[kAllAspects]) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < mAll; ++i)
-      for (std::size_t k = i + 1; k < mAll; ++k) {
-        const std::size_t cell = i * mAll + k;
-        if (ws.pairAspects[cell] > 0) sum += ws.pairSum[cell] / ws.pairAspects[cell];
+  if (!scored[kAllAspects]) return;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < mAll; ++i)
+    for (std::size_t k = i + 1; k < mAll; ++k) {
+      const std::size_t cell = i * mAll + k;
+      if (ws.pairAspects[cell] > 0) sum += ws.pairSum[cell] / ws.pairAspects[cell];
+    }
+  figures.value[kSemantic][kAllAspects] += sum / static_cast<double>(mAll * (mAll - 1) / 2);
+}
+
+// The cluster's measures, added to the sums of `figures` (value holds sums until the end).
+void addCluster(const int* cluster, std::size_t size, const VecInt& classOf, const GoProfile& g,
+                int minSpecies, GoWorkspace& ws, GoFigures& figures) {
+  for (VecInt& positions : ws.annotated) positions.clear();
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::size_t n = static_cast<std::size_t>(cluster[i]);
+    bool any = false;
+    for (int x = 0; x < kAllAspects; ++x)
+      if (g.proteins.size(n, kCountedList + x) > 0) {
+        ws.annotated[static_cast<std::size_t>(x)].push_back(static_cast<int>(i));
+        any = true;
       }
-    figures.value[kSemantic][kAllAspects] += sum / static_cast<double>(mAll * (mAll - 1) / 2);
+    if (any) ws.annotated[kAllAspects].push_back(static_cast<int>(i));
   }
+  std::array<bool, kAspectSets> scored{};
+  bool anyScored = false;
+  for (std::size_t a = 0; a < kAspectSets; ++a) {
+    scored[a] = ws.annotated[a].size() >= 2 &&
+                enoughClasses(cluster, ws.annotated[a], classOf, minSpecies, ws);
+    if (scored[a]) ++figures.scored[a];
+    anyScored = anyScored || scored[a];
+  }
+  if (!anyScored) return;
+  addConsistency(cluster, scored, g, ws, figures);
+  addCoherence(cluster, scored, g, ws, figures);
+  addSemantic(cluster, scored, g, ws, figures);
 }
 
 // A generator of 64-bit numbers (splitmix64), written out so that a seed gives the same
@@ -251,13 +301,14 @@ void findClusterTerms(const ClusterList& list, const GoOntology& ontology, const
   VecInt count(g.content.size(), 0), touched;
   std::vector<double> p;
   std::vector<std::size_t> withTerm;
-  const TermLists& counted = g.counted[kAllAspects];
+  const ProteinTerms& pt = g.proteins;
   for (std::size_t c = 0; c < list.clusters.size(); ++c) {
     GoClusterTerm& best = out[c];
     for (int n : list.clusters[c]) {
       const std::size_t k = static_cast<std::size_t>(n);
-      for (const int* t = counted.begin(k); t != counted.end(k); ++t)
-        if (count[static_cast<std::size_t>(*t)]++ == 0) touched.push_back(*t);
+      for (int list = kCountedList; list < kCountedList + kAllAspects; ++list)
+        for (const int* t = pt.begin(k, list); pt.size(k, list) > 0 && t != pt.end(k, list); ++t)
+          if (count[static_cast<std::size_t>(*t)]++ == 0) touched.push_back(*t);
     }
     for (int t : touched) {
       const std::size_t ts = static_cast<std::size_t>(t);
@@ -279,7 +330,7 @@ void findClusterTerms(const ClusterList& list, const GoOntology& ontology, const
     const std::size_t aspect =
         static_cast<std::size_t>(ontology.aspect[static_cast<std::size_t>(best.term)]);
     for (int n : list.clusters[c])
-      if (g.counted[aspect].size(static_cast<std::size_t>(n)) > 0) ++best.annotated;
+      if (isAnnotated(g, static_cast<std::size_t>(n), static_cast<int>(aspect))) ++best.annotated;
     best.p = hypergeometricTail(best.carriers, best.annotated,
                                 g.carriers[static_cast<std::size_t>(best.term)],
                                 g.countedProteins[aspect]);
@@ -292,21 +343,30 @@ void findClusterTerms(const ClusterList& list, const GoOntology& ontology, const
 
 }  // namespace
 
+bool isAnnotated(const GoProfile& g, std::size_t n, int a) {
+  if (a != kAllAspects) return g.proteins.size(n, kCountedList + a) > 0;
+  for (int x = 0; x < kAllAspects; ++x)
+    if (g.proteins.size(n, kCountedList + x) > 0) return true;
+  return false;
+}
+
 void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations,
                     const VecBool& universe, double maxShare, GoProfile& g) {
   g = GoProfile{};
   g.maxShare = maxShare;
   const std::size_t terms = ontology.ids.size();
   g.carriers.assign(terms, 0);
-  std::array<TermLists, kAllAspects> carried, direct;
-  VecInt all;
+  // First every protein's carried and annotated terms, all aspects in one increasing list each.
+  std::vector<std::size_t> carriedStart = {0}, directStart = {0};
+  VecInt carried, direct, all;
   for (std::size_t n = 0; n < universe.size(); ++n) {
     all.clear();
+    const std::size_t firstDirect = direct.size();
     if (universe[n] && n < annotations.direct.size()) {
       for (int d : annotations.direct[n]) {
         const std::size_t ds = static_cast<std::size_t>(d);
         if (ontology.root[ds] || ontology.aspect[ds] == kNoAspect) continue;
-        direct[static_cast<std::size_t>(ontology.aspect[ds])].terms.push_back(d);
+        direct.push_back(d);
         all.push_back(d);
         for (int u : ontology.ancestors[ds])
           if (!ontology.root[static_cast<std::size_t>(u)] &&
@@ -316,19 +376,18 @@ void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations
       std::sort(all.begin(), all.end());
       all.erase(std::unique(all.begin(), all.end()), all.end());
     }
+    std::array<bool, kAllAspects> annotated{};
     for (int t : all) {
-      const std::size_t ts = static_cast<std::size_t>(t);
-      carried[static_cast<std::size_t>(ontology.aspect[ts])].terms.push_back(t);
-      ++g.carriers[ts];
+      ++g.carriers[static_cast<std::size_t>(t)];
+      annotated[static_cast<std::size_t>(ontology.aspect[static_cast<std::size_t>(t)])] = true;
     }
-    for (int x = 0; x < kAllAspects; ++x) {
-      const std::size_t xs = static_cast<std::size_t>(x);
-      if (carried[xs].terms.size() > carried[xs].start.back()) ++g.annotatedProteins[xs];
-      std::sort(direct[xs].terms.begin() + static_cast<std::ptrdiff_t>(direct[xs].start.back()),
-                direct[xs].terms.end());
-      closeList(carried[xs]);
-      closeList(direct[xs]);
-    }
+    for (int x = 0; x < kAllAspects; ++x)
+      if (annotated[static_cast<std::size_t>(x)])
+        ++g.annotatedProteins[static_cast<std::size_t>(x)];
+    carried.insert(carried.end(), all.begin(), all.end());
+    carriedStart.push_back(carried.size());
+    std::sort(direct.begin() + static_cast<std::ptrdiff_t>(firstDirect), direct.end());
+    directStart.push_back(direct.size());
   }
   g.general.assign(terms, false);
   g.content.assign(terms, 0.0);
@@ -339,41 +398,48 @@ void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations
     if (g.general[t]) ++g.generalTerms[x];
     g.content[t] = -std::log(static_cast<double>(g.carriers[t]) / g.annotatedProteins[x]);
   }
+  // Then each protein's record: per aspect its counted, carried and annotated terms.
+  ProteinTerms& pt = g.proteins;
+  pt.at.resize(universe.size());
+  pt.terms.reserve(2 * carried.size() + direct.size());
+  const auto aspectOf = [&ontology](int t) { return ontology.aspect[static_cast<std::size_t>(t)]; };
   for (std::size_t n = 0; n < universe.size(); ++n) {
-    for (int x = 0; x < kAllAspects; ++x) {
-      const std::size_t xs = static_cast<std::size_t>(x);
-      const std::size_t before = g.counted[kAllAspects].terms.size();
-      for (const int* t = carried[xs].begin(n); t != carried[xs].end(n); ++t)
-        if (!g.general[static_cast<std::size_t>(*t)]) {
-          g.counted[xs].terms.push_back(*t);
-          g.counted[kAllAspects].terms.push_back(*t);
-        }
-      VecInt& merged = g.counted[kAllAspects].terms;
-      std::inplace_merge(
-          merged.begin() + static_cast<std::ptrdiff_t>(g.counted[kAllAspects].start.back()),
-          merged.begin() + static_cast<std::ptrdiff_t>(before), merged.end());
-      if (g.counted[xs].terms.size() > g.counted[xs].start.back()) ++g.countedProteins[xs];
-      closeList(g.counted[xs]);
-    }
-    if (g.counted[kAllAspects].terms.size() > g.counted[kAllAspects].start.back())
-      ++g.countedProteins[kAllAspects];
-    closeList(g.counted[kAllAspects]);
+    std::array<std::uint32_t, kProteinLists + 1>& at = pt.at[n];
+    const auto add = [&](const VecInt& from, std::size_t begin, std::size_t end, int list, int x,
+                         bool countedOnly) {
+      at[static_cast<std::size_t>(list)] = static_cast<std::uint32_t>(pt.terms.size());
+      for (std::size_t i = begin; i < end; ++i)
+        if (aspectOf(from[i]) == x &&
+            !(countedOnly && g.general[static_cast<std::size_t>(from[i])]))
+          pt.terms.push_back(from[i]);
+    };
+    for (int x = 0; x < kAllAspects; ++x)
+      add(carried, carriedStart[n], carriedStart[n + 1], kCountedList + x, x, true);
+    for (int x = 0; x < kAllAspects; ++x)
+      add(carried, carriedStart[n], carriedStart[n + 1], kCarriedList + x, x, false);
+    for (int x = 0; x < kAllAspects; ++x)
+      add(direct, directStart[n], directStart[n + 1], kDirectList + x, x, false);
+    at[kProteinLists] = static_cast<std::uint32_t>(pt.terms.size());
+    for (int x = 0; x < kAllAspects; ++x)
+      if (pt.size(n, kCountedList + x) > 0) ++g.countedProteins[static_cast<std::size_t>(x)];
+    if (isAnnotated(g, n, kAllAspects)) ++g.countedProteins[kAllAspects];
   }
+  g.upwardStart.push_back(0);
   for (std::size_t t = 0; t < terms; ++t) {
-    const std::size_t first = g.upward.terms.size();
-    if (!ontology.root[t]) g.upward.terms.push_back(static_cast<int>(t));
+    const std::size_t first = g.upward.size();
+    if (!ontology.root[t]) g.upward.push_back(static_cast<int>(t));
     for (int u : ontology.ancestors[t])
-      if (!ontology.root[static_cast<std::size_t>(u)]) g.upward.terms.push_back(u);
-    std::sort(g.upward.terms.begin() + static_cast<std::ptrdiff_t>(first), g.upward.terms.end(),
+      if (!ontology.root[static_cast<std::size_t>(u)]) g.upward.push_back(u);
+    std::sort(g.upward.begin() + static_cast<std::ptrdiff_t>(first), g.upward.end(),
               [&g](int a, int b) {
                 const double ca = g.content[static_cast<std::size_t>(a)];
                 const double cb = g.content[static_cast<std::size_t>(b)];
                 return ca != cb ? ca > cb : a < b;
               });
-    closeList(g.upward);
+    for (std::size_t i = first; i < g.upward.size(); ++i)
+      g.upwardContent.push_back(g.content[static_cast<std::size_t>(g.upward[i])]);
+    g.upwardStart.push_back(g.upward.size());
   }
-  g.carried = std::move(carried);
-  g.direct = std::move(direct);
 }
 
 FlatClusters flattenClusters(const ClusterList& list) {
@@ -495,6 +561,6 @@ void measureGo(const EvalNodes& nodes, const ClusterList& list, const GoOntology
       const std::size_t s =
           nodes.hasData ? static_cast<std::size_t>(std::max(0, nodes.speciesOf[k])) : 0;
       ++result.clusteredBySpecies[s];
-      if (g.counted[kAllAspects].size(k) > 0) ++result.annotatedBySpecies[s];
+      if (isAnnotated(g, k, kAllAspects)) ++result.annotatedBySpecies[s];
     }
 }

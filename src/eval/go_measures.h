@@ -29,32 +29,47 @@ constexpr int kGoMeasures = 4;
 // Empirical p-value at or below which a measure is above chance.
 constexpr double kChanceLevel = 0.05;
 
-// One term list per item (protein or term): items[i] is terms[start[i] .. start[i + 1]).
-struct TermLists {
-  std::vector<std::size_t> start = {0};
+// The term lists of one protein lie side by side, so that the measures, which meet the
+// proteins in the random order of the shuffles, fetch one record and one run of memory per
+// protein: per aspect its counted terms, the terms it carries (counted or too general, the
+// roots left out) and its annotated terms (the roots left out), each increasing.
+enum ProteinList { kCountedList = 0, kCarriedList = 3, kDirectList = 6, kProteinLists = 9 };
+
+struct ProteinTerms {
+  // at[n][k] .. at[n][k + 1]: list k of node n in `terms`.
+  std::vector<std::array<std::uint32_t, kProteinLists + 1>> at;
   VecInt terms;
-  std::size_t size(std::size_t i) const {
-    return i + 1 < start.size() ? start[i + 1] - start[i] : 0;
+  std::size_t size(std::size_t n, int list) const {
+    if (n >= at.size()) return 0;
+    return at[n][static_cast<std::size_t>(list) + 1] - at[n][static_cast<std::size_t>(list)];
   }
-  const int* begin(std::size_t i) const { return terms.data() + start[i]; }
-  const int* end(std::size_t i) const { return terms.data() + start[i] + size(i); }
+  const int* begin(std::size_t n, int list) const {
+    return terms.data() + at[n][static_cast<std::size_t>(list)];
+  }
+  const int* end(std::size_t n, int list) const {
+    return terms.data() + at[n][static_cast<std::size_t>(list) + 1];
+  }
 };
 
 // The data's annotations made ready for the measures.
 struct GoProfile {
-  std::array<TermLists, kAspectSets> counted;  // per node: its counted terms, increasing
-  std::array<TermLists, kAllAspects> carried;  // per node: every term but the roots
-  std::array<TermLists, kAllAspects> direct;   // per node: its annotated terms but the roots
-  TermLists upward;             // per term: itself and its ancestors but the roots, by
-                                // information content, highest first
+  ProteinTerms proteins;  // per node
+  // Per term: itself and its ancestors but the roots, by information content, highest first
+  // (upward[upwardStart[t] .. upwardStart[t + 1]]), with that content beside each.
+  std::vector<std::size_t> upwardStart;
+  VecInt upward;
+  std::vector<double> upwardContent;
   std::vector<double> content;  // per term: -ln(carriers / annotated proteins of its aspect)
   VecInt carriers;              // per term: proteins of the universe carrying it
   VecBool general;              // per term: too general to count
   std::array<int, kAllAspects> annotatedProteins{};  // with a term but the roots
-  std::array<int, kAspectSets> countedProteins{};    // with a counted term
+  std::array<int, kAspectSets> countedProteins{};    // with a counted term (any: the last)
   std::array<int, kAllAspects> generalTerms{};       // terms removed as too general
   double maxShare = 0.05;
 };
+
+// Whether node n has a counted term in aspect set a (kAllAspects: in any aspect).
+bool isAnnotated(const GoProfile& profile, std::size_t n, int a);
 
 // Builds the profile of the proteins flagged in `universe` from their annotations.
 void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations,
