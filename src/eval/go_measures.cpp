@@ -424,10 +424,21 @@ void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations
       if (pt.size(n, kCountedList + x) > 0) ++g.countedProteins[static_cast<std::size_t>(x)];
     if (isAnnotated(g, n, kAllAspects)) ++g.countedProteins[kAllAspects];
   }
+  // The upward lists of the terms some protein is annotated with, and only those, numbered
+  // in term order; the annotated lists hold those numbers: the lists the Resnik similarity
+  // scans lie close together.
+  std::vector<int> upwardOf(terms, -1);
+  for (std::size_t n = 0; n < universe.size(); ++n)
+    for (int list = kDirectList; list < kDirectList + kAllAspects; ++list)
+      for (const int* d = pt.begin(n, list); d != pt.end(n, list); ++d)
+        upwardOf[static_cast<std::size_t>(*d)] = 0;
   g.upwardStart.push_back(0);
+  int used = 0;
   for (std::size_t t = 0; t < terms; ++t) {
+    if (upwardOf[t] < 0) continue;
+    upwardOf[t] = used++;
     const std::size_t first = g.upward.size();
-    if (!ontology.root[t]) g.upward.push_back(static_cast<int>(t));
+    g.upward.push_back(static_cast<int>(t));
     for (int u : ontology.ancestors[t])
       if (!ontology.root[static_cast<std::size_t>(u)]) g.upward.push_back(u);
     std::sort(g.upward.begin() + static_cast<std::ptrdiff_t>(first), g.upward.end(),
@@ -440,6 +451,11 @@ void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations
       g.upwardContent.push_back(g.content[static_cast<std::size_t>(g.upward[i])]);
     g.upwardStart.push_back(g.upward.size());
   }
+  for (std::size_t n = 0; n < universe.size(); ++n)
+    for (int list = kDirectList; list < kDirectList + kAllAspects; ++list)
+      for (std::size_t i = pt.at[n][static_cast<std::size_t>(list)];
+           i < pt.at[n][static_cast<std::size_t>(list) + 1]; ++i)
+        pt.terms[i] = upwardOf[static_cast<std::size_t>(pt.terms[i])];
 }
 
 FlatClusters flattenClusters(const ClusterList& list) {

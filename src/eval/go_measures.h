@@ -32,7 +32,8 @@ constexpr double kChanceLevel = 0.05;
 // The term lists of one protein lie side by side, so that the measures, which meet the
 // proteins in the random order of the shuffles, fetch one record and one run of memory per
 // protein: per aspect its counted terms, the terms it carries (counted or too general, the
-// roots left out) and its annotated terms (the roots left out), each increasing.
+// roots left out), each increasing, and its annotated terms (the roots left out) as numbers of
+// their upward lists (GoProfile::upwardStart), increasing too.
 enum ProteinList { kCountedList = 0, kCarriedList = 3, kDirectList = 6, kProteinLists = 9 };
 
 struct ProteinTerms {
@@ -54,8 +55,9 @@ struct ProteinTerms {
 // The data's annotations made ready for the measures.
 struct GoProfile {
   ProteinTerms proteins;  // per node
-  // Per term: itself and its ancestors but the roots, by information content, highest first
-  // (upward[upwardStart[t] .. upwardStart[t + 1]]), with that content beside each.
+  // Per term some protein is annotated with (numbered in term order): itself and its ancestors
+  // but the roots, by information content, highest first (upward[upwardStart[k] ..
+  // upwardStart[k + 1]]), with that content beside each.
   std::vector<std::size_t> upwardStart;
   VecInt upward;
   std::vector<double> upwardContent;
