@@ -18,18 +18,8 @@ constexpr const char* kCannotRead = "cannot read the match-score file";
 // Calls `visit(c)` for every cluster that both increasing cluster lists hold.
 template <typename Visit>
 void forSharedClusters(const VecInt& a, const VecInt& b, Visit visit) {
-  auto i = a.begin(), j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i == *j) {
-      visit(static_cast<std::size_t>(*i));
-      ++i;
-      ++j;
-    } else if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
+  forEachShared(a.begin(), a.end(), b.begin(), b.end(),
+                [&visit](int c) { visit(static_cast<std::size_t>(c)); });
 }
 
 }  // namespace

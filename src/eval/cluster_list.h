@@ -24,3 +24,19 @@ VecVecInt clustersOfNodes(const ClusterList& list, std::size_t nodeCount);
 
 // The first cluster holding both nodes, from their increasing cluster lists; -1 when none.
 int firstSharedCluster(const VecInt& a, const VecInt& b);
+
+// Calls visit(x) for every value that both increasing ranges hold, in increasing order.
+template <typename It, typename Visit>
+void forEachShared(It a, It aEnd, It b, It bEnd, Visit visit) {
+  while (a != aEnd && b != bEnd) {
+    if (*a == *b) {
+      visit(*a);
+      ++a;
+      ++b;
+    } else if (*a < *b) {
+      ++a;
+    } else {
+      ++b;
+    }
+  }
+}

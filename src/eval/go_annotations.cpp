@@ -40,6 +40,13 @@ bool listHolds(std::string_view list, std::string_view item) {
   return false;
 }
 
+// Adds `item` to the first few distinct examples of a finding.
+void noteExample(std::string_view item, VecStr& examples) {
+  if (examples.size() < kExampleCount &&
+      std::find(examples.begin(), examples.end(), item) == examples.end())
+    examples.emplace_back(item);
+}
+
 bool counts(const GoEvidence& evidence, std::string_view code) {
   const bool listed =
       std::find(evidence.codes.begin(), evidence.codes.end(), code) != evidence.codes.end();
@@ -177,10 +184,7 @@ void readGoAnnotations(const std::string& file, const EvalNodes& nodes, const Ve
       const std::string_view shown = field[a.idColumn == GoIdColumn::objectId ? 1
                                            : a.idColumn == GoIdColumn::symbol ? 2
                                                                               : 10];
-      if (a.unmatchedExamples.size() < kExampleCount &&
-          std::find(a.unmatchedExamples.begin(), a.unmatchedExamples.end(), shown) ==
-              a.unmatchedExamples.end())
-        a.unmatchedExamples.emplace_back(shown);
+      noteExample(shown, a.unmatchedExamples);
       ++a.unmatched;
       continue;
     }
@@ -199,10 +203,7 @@ void readGoAnnotations(const std::string& file, const EvalNodes& nodes, const Ve
     const std::string goId(field[4]);
     const int term = goTermNumber(ontology, goId);
     if (term < 0) {
-      if (a.unknownTermExamples.size() < kExampleCount &&
-          std::find(a.unknownTermExamples.begin(), a.unknownTermExamples.end(), goId) ==
-              a.unknownTermExamples.end())
-        a.unknownTermExamples.push_back(goId);
+      noteExample(goId, a.unknownTermExamples);
       ++a.unknownTerm;
       continue;
     }

@@ -38,7 +38,8 @@ struct GoWorkspace {
   }
 };
 
-// The size of the intersection of two increasing lists.
+// The size of the intersection of two increasing lists. Written out rather than through
+// forEachShared: it is the coherence's inner loop, and the counting loop runs faster this way.
 std::size_t sharedTerms(const int* a, const int* aEnd, const int* b, const int* bEnd) {
   std::size_t shared = 0;
   while (a != aEnd && b != bEnd) {
