@@ -227,6 +227,10 @@ void addSemantic(const int* cluster, const std::array<bool, kAspectSets>& scored
 // The cluster's measures, added to the sums of `figures` (value holds sums until the end).
 void addCluster(const int* cluster, std::size_t size, const VecInt& classOf, const GoProfile& g,
                 int minSpecies, GoWorkspace& ws, GoFigures& figures) {
+  if (size > kMostScoredMembers) {
+    ++figures.tooLarge;
+    return;
+  }
   for (VecInt& positions : ws.annotated) positions.clear();
   for (std::size_t i = 0; i < size; ++i) {
     const std::size_t n = static_cast<std::size_t>(cluster[i]);

@@ -29,6 +29,11 @@ constexpr int kGoMeasures = 4;
 // Empirical p-value at or below which a measure is above chance.
 constexpr double kChanceLevel = 0.05;
 
+// Clusters of more members are not scored: their pairwise measures would cost the square of
+// their size in time and memory at every shuffle (a cluster of 100,000 proteins, 80 GB for
+// one table of pairs), and no single gene has that many copies.
+constexpr std::size_t kMostScoredMembers = 1000;
+
 // The term lists of one protein lie side by side, so that the measures, which meet the
 // proteins in the random order of the shuffles, fetch one record and one run of memory per
 // protein: per aspect its counted terms, the terms it carries (counted or too general, the
@@ -81,6 +86,7 @@ void buildGoProfile(const GoOntology& ontology, const GoAnnotations& annotations
 // clusters of that aspect set (NaN when none is scored).
 struct GoFigures {
   std::array<int, kAspectSets> scored{};
+  int tooLarge = 0;  // clusters of more than kMostScoredMembers members, not scored
   std::array<std::array<double, kAspectSets>, kGoMeasures> value{};
 };
 

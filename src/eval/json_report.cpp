@@ -269,6 +269,7 @@ constexpr const char* kAspectKeys[] = {"BP", "MF", "CC", "all"};
 
 std::string goFigures(const GoResult& go, int depth) {
   Object o(depth);
+  o.add("clusters_too_large_to_score", number(go.observed.tooLarge));
   for (std::size_t a = 0; a < kAspectSets; ++a) {
     Object aspect(depth + 1);
     aspect.add("scored_clusters", number(go.observed.scored[a]));

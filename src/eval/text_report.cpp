@@ -285,6 +285,10 @@ void addGo(std::string& out, const Evaluation& r) {
   const int species = r.nodes.hasData ? r.options.goSpecies : 1;
   out += "\nScored clusters hold 2+ proteins with a counted term of the aspect, of " +
          count(species) + "+ species\n";
+  if (go.observed.tooLarge > 0)
+    out += count(go.observed.tooLarge) + " clusters of more than " +
+           count(static_cast<long long>(kMostScoredMembers)) +
+           " proteins are not scored (their pairs would take too long)\n";
   out += go.shuffles > 0 ? "Null model: " + count(go.shuffles) +
                                " shuffles of the clustered proteins keeping every cluster's size "
                                "and species, seed " +

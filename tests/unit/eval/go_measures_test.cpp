@@ -173,6 +173,16 @@ TEST(GoMeasures, TheNullModelDependsOnTheSeedAloneNotOnTheThreads) {
   EXPECT_LE(p, 1.0);
 }
 
+TEST(GoMeasures, AClusterTooLargeToPairIsNotScored) {
+  FlatClusters flat;
+  for (int n = 0; n < 1003; ++n) flat.members.push_back(n);
+  flat.start = {0, 2, 1003};  // 2 members, then 1001
+  const VecInt classOf(1003, kNoSpecies);
+  GoFigures figures;
+  measureGoFigures(flat, classOf, GoProfile{}, 1, figures);
+  EXPECT_EQ(figures.tooLarge, 1);
+}
+
 TEST(GoMeasures, HypergeometricTailAndAdjustment) {
   struct Case {
     int k, n, K, N;

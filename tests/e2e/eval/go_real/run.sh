@@ -53,12 +53,16 @@ for what, got, want in [
     if got != want:
         failures.append(f"{what}: {got}, expected {want}")
 for aspect, measures in right["measures"].items():
+    if aspect == "clusters_too_large_to_score":
+        continue
     if measures["scored_clusters"] < 100:
         failures.append(f"right {aspect}: only {measures['scored_clusters']} scored clusters")
     for name, m in measures.items():
         if name != "scored_clusters" and not m["above_chance"]:
             failures.append(f"right {aspect} {name}: not above chance ({m})")
 for aspect, measures in random["measures"].items():
+    if aspect == "clusters_too_large_to_score":
+        continue
     for name, m in measures.items():
         if name != "scored_clusters" and m["z"] is not None and abs(m["z"]) > 4:
             failures.append(f"random {aspect} {name}: z = {m['z']}, no chance level")
