@@ -24,14 +24,15 @@ struct GoAnnotations {
   VecStr files;
   GoIdColumn idColumn = GoIdColumn::objectId;
   GoEvidence evidence;
-  // Per node number (may be shorter than the node table): the counted terms annotated to it,
-  // increasing, each once; the symbol of its first line; the taxon of its first line ("" when
-  // column 13 holds none).
+  // Per node number (may be shorter than the node table): the terms of its used lines,
+  // increasing, each once; and of its first used line the symbol (column 3), the taxon
+  // (column 13; "" when it holds none), the database (column 1) and the file (a position in
+  // `files`, -1 for a node no line was used for).
   VecVecInt direct;
   VecStr symbol;
   VecStr taxon;
-  VecStr database;   // column 1 of its first line
-  VecInt fileOf;     // the file of its first line, a position in `files`
+  VecStr database;
+  VecInt fileOf;
   VecStr fileDates;  // per file: its "!date-generated:" header ("" without one)
   VecBool named;     // per node: some line names it, whatever its evidence (may be shorter)
   // Lines of the files: annotations in all, and those left out by each rule.
