@@ -14,6 +14,7 @@
 #include "common/test_pause.h"
 #include "common/text_sink.h"
 #include "prepare/number_text.h"
+#include "prepare/work_folder.h"
 
 namespace {
 
@@ -32,62 +33,6 @@ constexpr const char* kNetworkHeader = "INTERACTOR_A INTERACTOR_B";
 constexpr const char* kWeightedHeader = "INTERACTOR_A INTERACTOR_B CONF_VAL";
 
 std::string systemError() { return std::strerror(errno); }
-
-// The folder being built (named for this process, common/leftovers.h), removed again unless the
-// build completes: by a stop of the run (registered with common/stop_signals.h, as is an OUTDIR
-// the run created) or, when it ends otherwise (an exception), by the destructor.
-class WorkFolder {
- public:
-  WorkFolder(const std::string& outDir, bool createdOutDir)
-      : outDir_(outDir), createdOutDir_(createdOutDir) {
-    if (createdOutDir_) removeOnStop(outDir_);
-  }
-  ~WorkFolder() { cleanUp(); }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-
-  void create() {
-    const StopHold hold = holdStop();  // made and registered before a stop can fall between
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const std::string name = processName(outDir_, kWorkFolderStem);
-      if (mkdir(name.c_str(), 0777) == 0)
-        path_ = name;
-      else if (errno != EEXIST)
-        break;
-    }
-    if (path_.empty()) fail(outDir_, "cannot create a working folder: " + systemError());
-    removeOnStop(path_);
-  }
-  const std::string& path() const { return path_; }
-  // The new files are in place: a stop from here on leaves OUTDIR as it is (the working
-  // folder, which now holds only the earlier nets/, is still removed).
-  void keep() {
-    done_ = true;
-    if (createdOutDir_) keepOnStop(outDir_);
-  }
-
-  // A stop removes the registered folders: failInput ends the process without running
-  // destructors.
-  [[noreturn]] void fail(const std::string& file, const std::string& condition) {
-    failInput(file, condition);
-  }
-
- private:
-  void cleanUp() {
-    if (!done_) {
-      done_ = true;
-      std::error_code ignored;
-      if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-      if (createdOutDir_) std::filesystem::remove(outDir_, ignored);
-    }
-    if (!path_.empty()) keepOnStop(path_);
-    if (createdOutDir_) keepOnStop(outDir_);
-  }
-
-  std::string outDir_, path_;
-  bool createdOutDir_;
-  bool done_ = false;
-};
 
 void appendId(std::string& out, const std::string& species, std::string_view id, bool prefix) {
   if (prefix) {
@@ -245,6 +190,5 @@ void writeDataFolder(const std::string& outDir, const std::vector<SpeciesNetwork
   writeDescription(table, Destination{work.path(), outDir}, work);
   pauseForTest("write", work.path());
   moveIntoPlace(outDir, nets, work);
-  std::error_code ignored;
-  std::filesystem::remove_all(work.path(), ignored);
+  work.remove();
 }

@@ -13,8 +13,8 @@ constexpr const char* kMinScoreUnused =
 constexpr const char* kIdFormsDiffer = "the identifier forms differ: ";
 constexpr const char* kIdFormsMayDiffer = "the identifier forms may differ: ";
 constexpr const char* kIdFormsFix =
-    "strip a 'db|accession|name' prefix from the search identifiers, or search the sequences "
-    "distributed with the networks";
+    "give each species' proteome (--proteome) or an identifier map (--id-map), or search the "
+    "sequences distributed with the networks";
 constexpr const char* kSearchLeftOut = "search every species against the others";
 constexpr std::size_t kNetworkExamples = 3;  // networks whose identifiers a message shows
 constexpr std::size_t kIdsPerSpecies = 2;
@@ -84,15 +84,21 @@ std::string unknownBeside(const SearchHits& hits, const std::string& networkIds)
 
 }  // namespace
 
-std::string prepareSummary(const PrepareOptions& options,
-                           const std::vector<SpeciesNetwork>& networks, const ProteinTable& table,
+std::string prepareSummary(const PrepareOptions& options, const VecStr& searchFiles,
+                           const std::vector<SpeciesNetwork>& networks,
+                           const std::vector<SpeciesMapping>& mappings, const ProteinTable& table,
                            const SearchHits& hits) {
   std::string s;
   bool anyLinks = false;
-  for (const SpeciesNetwork& net : networks) {
+  for (std::size_t k = 0; k < networks.size(); ++k) {
+    const SpeciesNetwork& net = networks[k];
+    // A mapped network is told as it was read; its mapping line follows.
+    const bool mapped = k < mappings.size() && (mappings[k].proteome || mappings[k].map);
+    const std::size_t nodes = mapped ? mappings[k].identifiers : net.ids.size();
+    const std::size_t interactions = mapped ? mappings[k].interactions : net.edges.size();
     s += "network " + net.species + " (" + net.file + ", " + formatName(net) +
-         "): " + count(net.ids.size(), "node", "nodes") + ", " +
-         count(net.edges.size(), "interaction", "interactions") +
+         "): " + count(nodes, "node", "nodes") + ", " +
+         count(interactions, "interaction", "interactions") +
          ", counted once in either direction (" + std::to_string(net.repeated) +
          " listed more than once); dropped " + count(net.selfLoops, "self-loop", "self-loops");
     if (net.format == NetworkFormat::Links) {
@@ -103,9 +109,9 @@ std::string prepareSummary(const PrepareOptions& options,
     s += "\n";
   }
   if (options.minScore > 0.0 && !anyLinks) s += kMinScoreUnused;
-  for (std::size_t f = 0; f < options.similarityFiles.size(); ++f)
-    s += "search output " + options.similarityFiles[f] + ": " +
-         count(hits.hitLines[f], "hit", "hits") + "\n";
+  s += mappingSummary(mappings);
+  for (std::size_t f = 0; f < searchFiles.size(); ++f)
+    s += "search output " + searchFiles[f] + ": " + count(hits.hitLines[f], "hit", "hits") + "\n";
 
   std::size_t files = 0;
   const std::size_t n = table.species.size();
@@ -120,6 +126,7 @@ std::string prepareSummary(const PrepareOptions& options,
   s += droppedHits(hits, options.score == ScoreColumn::EValue);
   s += "hits merged: " + count(hits.repeats, "repeat", "repeats") +
        " of a pair already seen (the best score kept)\n";
+  s += searchIdSummary(table, hits.routes);
   s += "written: " + options.outDir + "/data.in and " + options.outDir + "/nets (" +
        count(networks.size(), "network", "networks") + ", " +
        count(files, "similarity file", "similarity files") + ")\n";

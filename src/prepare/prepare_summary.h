@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "common/types.h"
+#include "prepare/id_mapping.h"
 #include "prepare/network_input.h"
 #include "prepare/prepare_options.h"
 #include "prepare/protein_table.h"
 #include "prepare/search_hits.h"
 
-// The summary text: one line per network, per search output file and per similarity file
-// written, then the dropped and merged hits and the folder written.
-std::string prepareSummary(const PrepareOptions& options,
-                           const std::vector<SpeciesNetwork>& networks, const ProteinTable& table,
+// The summary text: one line per network (as read) and per species whose identifiers were
+// mapped, one per search output file (`searchFiles`: the --similarity files or the kept
+// searches) and per similarity file written, then the dropped and merged hits, how the search
+// identifiers were read when not as written, and the folder written.
+std::string prepareSummary(const PrepareOptions& options, const VecStr& searchFiles,
+                           const std::vector<SpeciesNetwork>& networks,
+                           const std::vector<SpeciesMapping>& mappings, const ProteinTable& table,
                            const SearchHits& hits);
 
 // The condition of the stop when no hit joins two proteins of the networks: the counts of the

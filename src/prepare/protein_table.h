@@ -22,6 +22,9 @@ struct ProteinTable {
   std::vector<std::string_view> ids;     // per position
   std::unordered_map<std::string_view, std::uint32_t> firstHolder;  // lowest position of an id
   std::vector<std::uint32_t> nextHolder;  // the next position with the same id, or kNone
+  // Other names of the proteins, as their proteomes give them: name -> the lowest position of
+  // the identifier written for the protein (prepare/id_mapping.h fills it).
+  std::unordered_map<std::string_view, std::uint32_t> aliases;
 };
 
 // Fills `table` from `networks`, which must be in species byte order. Stops the run when an

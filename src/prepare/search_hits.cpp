@@ -121,15 +121,23 @@ void readHitFile(const std::string& file, HitReading& r) {
       ++r.hits.selfHits;
       continue;
     }
-    const std::uint32_t query = findHolder(r.table, col[0]), subject = findHolder(r.table, col[1]);
+    SearchIdRoute queryRoute, subjectRoute;
+    const std::uint32_t query = resolveSearchId(r.table, col[0], queryRoute),
+                        subject = resolveSearchId(r.table, col[1], subjectRoute);
     if (query == ProteinTable::kNone || subject == ProteinTable::kNone) {
       noteUnknown(query == ProteinTable::kNone ? col[0] : col[1], file, in.lineNumber(), r.hits);
+      continue;
+    }
+    if (query == subject) {
+      ++r.hits.selfHits;
       continue;
     }
     if (r.scoreColumn == ScoreColumn::EValue && value >= 1.0) {  // its score would be 0 or less
       ++r.hits.highEValues;
       continue;
     }
+    ++r.hits.routes[r.table.speciesOf[query]][static_cast<std::size_t>(queryRoute)];
+    ++r.hits.routes[r.table.speciesOf[subject]][static_cast<std::size_t>(subjectRoute)];
     addPairs(query, subject, score, r);
   }
   if (in.failed()) failInput(file, in.failure());
@@ -143,6 +151,7 @@ void readSearchHits(const VecStr& files, ScoreColumn scoreColumn, const ProteinT
   hits = SearchHits{};
   const std::size_t speciesCount = table.species.size();
   hits.byFile.resize(speciesCount * speciesCount);
+  hits.routes.resize(speciesCount);
   HitReading r{table, hits, scoreColumn,
                std::vector<std::size_t>(hits.byFile.size(), kFirstCompaction)};
   for (const std::string& file : files) readHitFile(file, r);

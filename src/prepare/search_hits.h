@@ -2,12 +2,14 @@
 // whose two proteins belong to the networks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/types.h"
+#include "prepare/id_mapping.h"
 #include "prepare/prepare_options.h"
 #include "prepare/protein_table.h"
 
@@ -36,10 +38,14 @@ struct SearchHits {
   VecStr unknownIds;  // the first few distinct identifiers in no network (kUnknownExamples)
   std::size_t highEValues = 0;  // --score evalue: E of 1 or more
   std::size_t repeats = 0;      // hits of a pair already seen (the best score is kept)
+  // Per species: the hit ends that named one of its proteins, by the way they reached it.
+  std::vector<std::array<std::size_t, kSearchIdRoutes>> routes;
 };
 
 // Reads every file of `files` (files or pipes, gzip-compressed or not): lines of at least 12
-// white-space separated columns, blank lines and lines starting with '#' skipped. The score is
+// white-space separated columns, blank lines and lines starting with '#' skipped. Identifiers
+// are resolved with resolveSearchId, so "db|ACCESSION|NAME" and a proteome's other names of a
+// protein meet the written identifiers; two that name one protein make a self hit. The score is
 // column 12 (bit score), or with EValue -log10 of column 11 (kZeroEValueScore for 0; hits with E >=
 // 1 are dropped). Self hits and hits with an identifier in no network are dropped and counted; an
 // identifier held by several species (allowed with the species prefix) gives a pair for each. Stops

@@ -41,8 +41,8 @@ void prepare(const std::vector<std::pair<std::string, std::string>>& nets,
 TEST(PrepareSummary, ASpeciesNoHitJoinsToAnotherStopsTheRun) {
   const std::pair<std::string, std::string> a{"A", "a1 a2\n"}, b{"B", "b1 b2\n"}, c{"C", "c1 c2\n"};
   const std::string fix =
-      "; the identifier forms differ: strip a 'db|accession|name' prefix from the search "
-      "identifiers, or search the sequences distributed with the networks";
+      "; the identifier forms differ: give each species' proteome (--proteome) or an identifier "
+      "map (--id-map), or search the sequences distributed with the networks";
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> nets;
@@ -53,12 +53,16 @@ TEST(PrepareSummary, ASpeciesNoHitJoinsToAnotherStopsTheRun) {
       {"one species alone needs no other", {a}, hit("a1", "a2"), ""},
       {"one species in another identifier form",
        {a, b, c},
-       hit("a1", "b1") + hit("a1", "a1") + hit("sp|c1|C1_X", "a1") + hit("sp|c2|C2_X", "b2") +
-           hit("sp|c1|C1_X", "b1"),
+       hit("a1", "b1") + hit("a1", "a1") + hit("C1_X", "a1") + hit("C2_X", "b2") +
+           hit("C1_X", "b1"),
        "species C has no similarity to any other species: 3 of 4 hits (self hits aside) name an "
-       "identifier in no network, e.g. 'sp|c1|C1_X', 'sp|c2|C2_X' in the search output against "
-       "'c1', 'c2' (network C)" +
+       "identifier in no network, e.g. 'C1_X', 'C2_X' in the search output against 'c1', 'c2' "
+       "(network C)" +
            fix},
+      {"'db|ACCESSION|NAME' meets a network of accessions",
+       {a, b, c},
+       hit("a1", "b1") + hit("sp|c1|C1_X", "a1"),
+       ""},
       {"species searched only against themselves",
        {a, b},
        hit("a1", "a2") + hit("b2", "b1"),
@@ -85,7 +89,7 @@ TEST(PrepareSummary, MostHitsInNoNetworkWarn) {
   EXPECT_EQ(unknownIdsWarning(most.table, most.hits),
             "warning: 3 of 4 hits (self hits aside) name an identifier in no network, e.g. "
             "'x1', 'x2' in the search output against 'a1', 'a2' (network A) and 'b1', 'b2' "
-            "(network B); the identifier forms may differ: strip a 'db|accession|name' prefix "
-            "from the search identifiers, or search the sequences distributed with the "
-            "networks\n");
+            "(network B); the identifier forms may differ: give each species' proteome "
+            "(--proteome) or an identifier map (--id-map), or search the sequences distributed "
+            "with the networks\n");
 }
