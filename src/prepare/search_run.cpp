@@ -72,7 +72,7 @@ class Searcher {
       files_[s].sequences = proteomes_[s].proteins.size();
     }
     const std::string log = keptDir_ + "/" + kLogName;
-    log_ = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    log_ = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     if (log_ < 0) work_.fail(log, "cannot create the log of the search program: " + systemError());
   }
 
@@ -148,7 +148,8 @@ class Searcher {
     }
     const ChildOutcome outcome = runProgram(command, log_, log_);
     if (outcome.succeeded()) return;
-    std::string message = "Error: search " + pair.name + ": " + command[0] + " ended with " +
+    const char* ended = outcome.signal != 0 ? " was " : outcome.exited ? " ended with " : " ";
+    std::string message = "Error: search " + pair.name + ": " + command[0] + ended +
                           outcomeText(outcome) + "; its last lines (all in " + keptDir_ + "/" +
                           kLogName + "):\n" + lastLines(start + static_cast<off_t>(shown.size()));
     message += std::to_string(finishedBefore) + (finishedBefore == 1 ? " search" : " searches") +
