@@ -143,18 +143,28 @@ class Searcher {
     for (const std::string& a : command) shown += " " + a;
     shown += "\n";
     const off_t start = lseek(log_, 0, SEEK_END);
-    if (write(log_, shown.data(), shown.size()) < 0) {
-      // The log only informs; a search goes on without it.
-    }
+    logLine(shown);
+    const auto began = std::chrono::steady_clock::now();
     const ChildOutcome outcome = runProgram(command, log_, log_);
+    const std::string tail =
+        outcome.succeeded() ? "" : lastLines(start + static_cast<off_t>(shown.size()));
+    char took[64];
+    std::snprintf(took, sizeof took, "%.3f s",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    logLine("# " + outcomeText(outcome) + " after " + took + "\n");
     if (outcome.succeeded()) return;
     const char* ended = outcome.signal != 0 ? " was " : outcome.exited ? " ended with " : " ";
     std::string message = "Error: search " + pair.name + ": " + command[0] + ended +
                           outcomeText(outcome) + "; its last lines (all in " + keptDir_ + "/" +
-                          kLogName + "):\n" + lastLines(start + static_cast<off_t>(shown.size()));
+                          kLogName + "):\n" + tail;
     message += std::to_string(finishedBefore) + (finishedBefore == 1 ? " search" : " searches") +
                " finished before stay kept in " + keptDir_ + "\n";
     failRun(message);
+  }
+
+  // The log only informs: a search goes on without it.
+  void logLine(const std::string& line) const {
+    if (write(log_, line.data(), line.size()) < 0) return;
   }
 
   // The last few non-blank lines the log holds from `from` on, each indented.
