@@ -1,4 +1,5 @@
-// tandrel-prepare's readers (a network file, search output) on arbitrary bytes, as given and
+// tandrel-prepare's readers (a network file, search output, a proteome, an identifier map) on
+// arbitrary bytes, as given and
 // gzip-compressed, whole and cut short, so the inflating path sees the same inputs as the plain
 // one.
 #include <zlib.h>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "prepare/id_map_file.h"
 #include "prepare/network_input.h"
 #include "prepare/protein_table.h"
+#include "prepare/proteome_file.h"
 #include "prepare/search_hits.h"
 
 namespace {
@@ -59,6 +62,16 @@ void readBoth(const std::string& bytes) {
   try {
     SearchHits hits;
     readSearchHits({file}, ScoreColumn::EValue, proteins(), hits);
+  } catch (const ReaderStopped&) {
+  }
+  try {
+    Proteome proteome;
+    readProteomeFile({"X", file}, true, proteome);
+  } catch (const ReaderStopped&) {
+  }
+  try {
+    IdMap map;
+    readIdMaps({file}, "", {"a1", "a2", "b1", "11"}, map);
   } catch (const ReaderStopped&) {
   }
 }
