@@ -53,6 +53,43 @@ TEST(PrepareOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.minScore, 700.0);
   EXPECT_TRUE(o.speciesPrefix);
   EXPECT_TRUE(o.force);
+  EXPECT_EQ(o.search, SearchTool::None);
+  EXPECT_TRUE(o.proteomes.empty() && o.idMaps.empty());
+}
+
+TEST(PrepareOptions, ProteomesSearchAndIdentifierMaps) {
+  const PrepareOptions d =
+      parse({"out", "--network", "A", "a.txt", "--proteome", "A", "a.fa", "--search", "diamond"});
+  EXPECT_EQ(d.search, SearchTool::Diamond);
+  EXPECT_EQ(d.proteomes.size(), 1u);
+  EXPECT_EQ(d.proteomes[0].species + "=" + d.proteomes[0].file, "A=a.fa");
+  EXPECT_EQ(d.sensitivity, SearchSensitivity::Default);
+  EXPECT_EQ(d.evalue, 1e-5);
+  EXPECT_EQ(d.threads, 0);  // every core
+  EXPECT_EQ(d.searchProgram, "");
+  EXPECT_EQ(d.idMapMultiple, MultipleTargets::Refuse);
+
+  // clang-format off
+  const PrepareOptions o = parse({
+      "out", "--proteome", "B", "b.fa", "--network", "A", "a.txt", "--network", "B", "b.txt",
+      "--proteome", "A", "a.fa", "--search", "blastp", "--search-sensitivity", "sensitive",
+      "--search-program", "/opt/blast/bin/blastp", "--threads", " 8 ", "--evalue=1e-3",
+      "--id-map", "one.tab", "--id-map", "two.tab", "--id-map-multiple", "all",
+      "--id-map-from", "entrez"});
+  // clang-format on
+  EXPECT_EQ(o.search, SearchTool::Blastp);
+  EXPECT_EQ(o.proteomes.size(), 2u);
+  EXPECT_EQ(o.sensitivity, SearchSensitivity::Sensitive);
+  EXPECT_EQ(o.searchProgram, "/opt/blast/bin/blastp");
+  EXPECT_EQ(o.threads, 8);
+  EXPECT_EQ(o.evalue, 1e-3);
+  EXPECT_EQ(o.idMaps, (VecStr{"one.tab", "two.tab"}));
+  EXPECT_EQ(o.idMapMultiple, MultipleTargets::All);
+  EXPECT_EQ(o.idMapFrom, "entrez");
+  EXPECT_EQ(parse({"out", "--network", "A", "a", "--proteome", "A", "a.fa", "--similarity", "s",
+                   "--id-map-multiple", "first"})
+                .idMapMultiple,
+            MultipleTargets::First);
 }
 
 TEST(PrepareOptionsDeathTest, RefusedCommandLinesExplainAndShowTheUsage) {
@@ -104,6 +141,48 @@ TEST(PrepareOptionsDeathTest, RefusedCommandLinesExplainAndShowTheUsage) {
       {"min score not wholly a number", with({"out", "--min-score", "700x"}),
        "Error: --min-score '700x': expected a number from 0 to 1000\n"},
       {"value on --version", with({"out", "--version=1"}), "Error: --version takes no value\n"},
+      {"search and similarity", with({"out", "--proteome", "A", "a.fa", "--search", "mmseqs"}),
+       "Error: --similarity and --search are alternatives: give the search output or the search "
+       "to run\n"},
+      {"unknown tool",
+       {"out", "--network", "A", "a", "--proteome", "A", "p", "--search", "hmmer"},
+       "Error: --search 'hmmer': expected diamond, mmseqs or blastp\n"},
+      {"search without a proteome",
+       {"out", "--network", "A", "a", "--search", "diamond"},
+       "Error: species A has a network (a) but no proteome; --search needs --proteome A FASTA "
+       "for every species\n"},
+      {"a proteome without a network",
+       with({"out", "--proteome", "A", "a.fa", "--proteome", "B", "b.fa"}),
+       "Error: species B has a proteome (b.fa) but no network; give --network B FILE or leave "
+       "the proteome out\n"},
+      {"proteomes for some species",
+       {"out", "--network", "A", "a", "--network", "B", "b", "--proteome", "A", "a.fa",
+        "--similarity", "s"},
+       "Error: species B has a network (b) but no proteome; give a proteome for every species or "
+       "for none\n"},
+      {"proteome twice", with({"out", "--proteome", "A", "a.fa", "--proteome", "A", "b.fa"}),
+       "Error: species A is given twice (a.fa and b.fa); give one proteome per species\n"},
+      {"evalue without search", with({"out", "--evalue", "1e-3"}),
+       "Error: --evalue is a setting of --search, which is not given\n"},
+      {"threads without search", with({"out", "--threads", "4"}),
+       "Error: --threads is a setting of --search, which is not given\n"},
+      {"threads zero", with({"out", "--threads", "0"}),
+       "Error: --threads '0': expected a whole number from 1 to 4096\n"},
+      {"evalue zero", with({"out", "--evalue", "0"}),
+       "Error: --evalue '0': expected a number above 0\n"},
+      {"unknown sensitivity", with({"out", "--search-sensitivity", "ultra"}),
+       "Error: --search-sensitivity 'ultra': expected fast, default or sensitive\n"},
+      {"id-map-from without a map", with({"out", "--id-map-from", "GeneID"}),
+       "Error: --id-map-from names a column of an --id-map file, and none is given\n"},
+      {"id-map-multiple without a map or proteome", with({"out", "--id-map-multiple", "first"}),
+       "Error: --id-map-multiple applies to --id-map and --proteome, and neither is given\n"},
+      {"unknown id-map-multiple", with({"out", "--id-map", "m", "--id-map-multiple", "some"}),
+       "Error: --id-map-multiple 'some': expected first or all\n"},
+      {"unknown column", with({"out", "--id-map", "m", "--id-map-from", "Entrez_Gene"}),
+       "Error: --id-map-from 'Entrez_Gene': expected a column of idmapping_selected.tab: "
+       "UniProtKB-AC, UniProtKB-ID, GeneID, RefSeq, GI, PDB, GO, UniRef100, UniRef90, UniRef50, "
+       "UniParc, PIR, NCBI-taxon, MIM, UniGene, PubMed, EMBL, EMBL-CDS, Ensembl, Ensembl_TRS, "
+       "Ensembl_PRO, Additional PubMed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
