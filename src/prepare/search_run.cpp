@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kLogName = "search.log";
 constexpr std::size_t kShownLines = 5;
 constexpr std::size_t kTailBytes = std::size_t{64} << 10;
+constexpr int kBlastAttempts = 3;
+constexpr const char* kRunAgain = "# a crash blastp is known for now and then: running it again\n";
 
 std::string systemError() { return std::strerror(errno); }
 
@@ -142,24 +145,39 @@ class Searcher {
     std::string shown = "$";
     for (const std::string& a : command) shown += " " + a;
     shown += "\n";
-    const off_t start = lseek(log_, 0, SEEK_END);
-    logLine(shown);
-    const auto began = std::chrono::steady_clock::now();
-    const ChildOutcome outcome = runProgram(command, log_, log_);
-    const std::string tail =
-        outcome.succeeded() ? "" : lastLines(start + static_cast<off_t>(shown.size()));
-    char took[64];
-    std::snprintf(took, sizeof took, "%.3f s",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    logLine("# " + outcomeText(outcome) + " after " + took + "\n");
-    if (outcome.succeeded()) return;
-    const char* ended = outcome.signal != 0 ? " was " : outcome.exited ? " ended with " : " ";
-    std::string message = "Error: search " + pair.name + ": " + command[0] + ended +
-                          outcomeText(outcome) + "; its last lines (all in " + keptDir_ + "/" +
-                          kLogName + "):\n" + tail;
-    message += std::to_string(finishedBefore) + (finishedBefore == 1 ? " search" : " searches") +
-               " finished before stay kept in " + keptDir_ + "\n";
-    failRun(message);
+    for (int attempt = 1;; ++attempt) {
+      const off_t start = lseek(log_, 0, SEEK_END);
+      logLine(shown);
+      const auto began = std::chrono::steady_clock::now();
+      const ChildOutcome outcome = runProgram(command, log_, log_);
+      const std::string tail =
+          outcome.succeeded() ? "" : lastLines(start + static_cast<off_t>(shown.size()));
+      char took[64];
+      std::snprintf(
+          took, sizeof took, "%.3f s",
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+      logLine("# " + outcomeText(outcome) + " after " + took + "\n");
+      if (outcome.succeeded()) return;
+      if (attempt < kBlastAttempts && crashesNowAndThen(command, outcome)) {
+        logLine(kRunAgain);
+        continue;
+      }
+      const char* ended = outcome.signal != 0 ? " was " : outcome.exited ? " ended with " : " ";
+      std::string message = "Error: search " + pair.name + ": " + command[0] + ended +
+                            outcomeText(outcome) + "; its last lines (all in " + keptDir_ + "/" +
+                            kLogName + "):\n" + tail;
+      message += std::to_string(finishedBefore) + (finishedBefore == 1 ? " search" : " searches") +
+                 " finished before stay kept in " + keptDir_ + "\n";
+      failRun(message);
+    }
+  }
+
+  // BLAST+'s blastp with -mt_mode 1 (threads over the queries, many times faster on one
+  // database than its other way) now and then ends by a segmentation fault (seen with 2.12.0,
+  // about once in 200 runs) on inputs it searches well the next time.
+  bool crashesNowAndThen(const VecStr& command, const ChildOutcome& outcome) const {
+    return program_.tool == SearchTool::Blastp && command[0] == program_.program &&
+           outcome.signal == SIGSEGV;
   }
 
   // The log only informs: a search goes on without it.

@@ -11,6 +11,7 @@
 #   - Ctrl-C (SIGINT) while a program searches the second pair: the program and what it started
 #     end, the working folder goes, the first pair stays kept, and the exit status is 130;
 #   - a kept search cut short: found out and searched again;
+#   - blastp ending by a segmentation fault once (as BLAST+ 2.12 does now and then): run again;
 #   - a program that does not give its version: a stop before any work.
 # Each stop's exit status is 1.
 set -euo pipefail
@@ -126,6 +127,28 @@ status=0
 expect damaged 0 err "search fly-worm: running diamond (the kept search is damaged)"
 expect damaged 0 err "search worm-worm: reused"
 diff -r nets-before out/nets >/dev/null || { echo "FAIL damaged: another data folder"; fail=1; }
+
+# blastp crashing once: its search runs again and the run goes on.
+if command -v blastp >/dev/null; then
+  cat >bin/blastp <<EOF
+#!/bin/sh
+case "\$*" in
+  *-query*)
+    if [ ! -e "$work/crashed" ]; then : >"$work/crashed"; kill -SEGV \$\$; fi ;;
+esac
+exec "$(command -v blastp)" "\$@"
+EOF
+  chmod +x bin/blastp
+  status=0
+  "$prepare" crash "${args[@]}" --search blastp --search-program bin/blastp --threads 2 \
+    2>err || status=$?
+  expect crash 0 err "search fly-fly: running blastp"
+  grep -qx "# a crash blastp is known for now and then: running it again" crash/search/search.log ||
+    { echo "FAIL crash: no second run in the log"; fail=1; }
+else
+  echo "FAIL: blastp is not installed (scripts/install-deps)"
+  fail=1
+fi
 
 # A program that does not give its version.
 printf '#!/bin/sh\necho "Segmentation fault" >&2\nexit 139\n' >bin/broken
