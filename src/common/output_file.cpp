@@ -73,7 +73,7 @@ bool existsAsNonRegular(const std::string& name) {
 }
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name) : name_(name) {
+OutputFile::OutputFile(const std::string& name, bool synced) : name_(name), synced_(synced) {
   if (existsAsNonRegular(name)) {
     fd_ = open(name.c_str(), O_WRONLY | O_CLOEXEC);
     return;
@@ -114,6 +114,8 @@ bool OutputFile::write(const char* data, std::size_t size) {
 bool OutputFile::commit() {
   if (fd_ < 0) return false;
   bool complete = !failed_;
+  // Before the hold: a stop need not wait for the disk.
+  if (complete && synced_ && (unnamed_ || !temp_.empty())) complete = fsync(fd_) == 0;
   // A stop waits until the file has its name or is gone, so the hidden name is never left
   // behind by one (a SIGKILL can leave it: the next run removes it, common/leftovers.h).
   const StopHold hold = holdStop();

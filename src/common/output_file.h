@@ -15,8 +15,11 @@ class OutputFile {
  public:
   // Opens the temporary file beside `name`; an existing `name` that is not a regular file (a
   // device such as /dev/null) is written directly instead. isOpen() is false when neither
-  // can be opened.
-  explicit OutputFile(const std::string& name);
+  // can be opened. `synced`: commit puts the bytes on the disk (fsync) before the file takes
+  // its name, so that a machine that goes down in the instant after leaves under the name the
+  // whole file or the earlier one, not a file whose bytes were never written (for files that
+  // other runs, on other machines too, take as they find them: the pair store's entries).
+  explicit OutputFile(const std::string& name, bool synced = false);
   // Abandons a file that was not committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -36,6 +39,7 @@ class OutputFile {
   std::string name_;
   std::string temp_;      // the hidden temporary name, when there is one
   bool unnamed_ = false;  // the file has no name yet
+  bool synced_ = false;
   int fd_ = -1;
   bool failed_ = false;
 };
