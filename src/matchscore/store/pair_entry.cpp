@@ -207,23 +207,23 @@ EntryState readStoredInputs(EntryReader& entry, const PairInputs& inputs, Header
   const std::uint64_t expected =
       kHeaderBytes + names + std::uint64_t{12} * h.count + sizeof(std::uint64_t);
   if (h.count > pairs || size != expected) {
-    entry.problem = h.count > pairs ? "holds more scores than its species have node pairs"
-                                    : (size < expected ? "cut: " : "extended: ") +
-                                          std::to_string(size) + " bytes where its header gives " +
-                                          std::to_string(h.count) + " scores in " +
-                                          std::to_string(expected) + " bytes";
+    entry.problem = h.count > pairs
+                        ? "holds more scores than its species have node pairs"
+                        : (size < expected ? "cut: " : "extended: ") + std::to_string(size) +
+                              " bytes where its header gives " + std::to_string(h.count) +
+                              " scores in " + std::to_string(expected) + " bytes";
     return EntryState::damaged;
   }
   return EntryState::loaded;
 }
 
-// Reads the keys into `loaded`'s column starts and rows, each checked to follow the one
-// before and to name a node pair of the species.
-bool readKeys(EntryReader& entry, const Header& h, TaskScores& loaded) {
-  const std::size_t count = loaded.count;
+// Reads the `count` keys, each checked to follow the one before and to name a node pair of the
+// species, into `loaded`'s column starts and rows (sized for them); with no `loaded`, only
+// checks them.
+bool readKeys(EntryReader& entry, const Header& h, std::size_t count, TaskScores* loaded) {
   const std::size_t N1 = h.nodes1, N2 = h.nodes2;
   const std::uint64_t pairs = std::uint64_t{h.nodes1} * h.nodes2;
-  std::uint32_t* rows = loaded.rows.as<std::uint32_t>();
+  std::uint32_t* rows = loaded ? loaded->rows.as<std::uint32_t>() : nullptr;
   std::vector<std::uint32_t> keys(std::min(count, kKeyChunk));
   std::uint64_t next = 0;  // the smallest key the next one may be
   for (std::size_t done = 0; done < count;) {
@@ -237,13 +237,35 @@ bool readKeys(EntryReader& entry, const Header& h, TaskScores& loaded) {
         return false;
       }
       next = key + 1;
-      ++loaded.colStart[static_cast<std::size_t>(key / N2) + 1];
+      if (!loaded) continue;
+      ++loaded->colStart[static_cast<std::size_t>(key / N2) + 1];
       rows[done + i] = static_cast<std::uint32_t>(key % N2);
     }
     done += n;
   }
-  for (std::size_t c = 0; c < N1; ++c) loaded.colStart[c + 1] += loaded.colStart[c];
+  if (loaded)
+    for (std::size_t c = 0; c < N1; ++c) loaded->colStart[c + 1] += loaded->colStart[c];
   return true;
+}
+
+// Reads `bytes` bytes into the checksum, a chunk at a time, keeping none of them.
+bool readThrough(EntryReader& entry, std::uint64_t bytes) {
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kKeyChunk * 8)));
+  while (bytes > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+    if (!entry.take(chunk.data(), n)) return false;
+    bytes -= n;
+  }
+  return true;
+}
+
+// Reads the checksum at the end of the entry and compares it with that of the bytes read.
+bool checksumHolds(EntryReader& entry) {
+  const std::uint64_t expected = entry.sum.value();
+  std::uint64_t checksum = 0;
+  if (readFully(entry.in.fd, &checksum, sizeof checksum) && checksum == expected) return true;
+  entry.problem = "checksum mismatch: the entry changed after it was written";
+  return false;
 }
 }  // namespace
 
@@ -271,20 +293,30 @@ EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, Task
   loaded.rows = BigBuffer(count * sizeof(std::uint32_t));
   loaded.values = BigBuffer(count * sizeof(double));
   loaded.count = count;
-  if (!readKeys(entry, h, loaded) || !entry.take(loaded.values.as<char>(), count * sizeof(double)))
+  if (!readKeys(entry, h, count, &loaded) ||
+      !entry.take(loaded.values.as<char>(), count * sizeof(double)) || !checksumHolds(entry))
     return EntryState::damaged;
-  const std::uint64_t expected = entry.sum.value();
-  std::uint64_t checksum = 0;
-  if (!readFully(entry.in.fd, &checksum, sizeof checksum) || checksum != expected) {
-    problem = "checksum mismatch: the entry changed after it was written";
-    return EntryState::damaged;
-  }
   scores = std::move(loaded);
   return EntryState::loaded;
 }
 
+EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem) {
+  EntryReader entry(problem);
+  EntryState state = openEntry(file, entry);
+  if (state != EntryState::loaded) return state;
+  Header h{};
+  PairInputs stored;
+  state = readStoredInputs(entry, inputs, h, stored);
+  if (state != EntryState::loaded) return state;
+  const std::size_t count = static_cast<std::size_t>(h.count);
+  if (!readKeys(entry, h, count, nullptr) || !readThrough(entry, h.count * sizeof(double)) ||
+      !checksumHolds(entry))
+    return EntryState::damaged;
+  return EntryState::loaded;
+}
+
 bool storePairEntry(const std::string& file, const PairInputs& inputs, const TaskScores& scores) {
-  OutputFile out(file);
+  OutputFile out(file, true);  // on the disk before it takes its name
   if (!out.isOpen()) return false;
   Checksum sum;
   auto write = [&](const void* data, std::size_t bytes) {

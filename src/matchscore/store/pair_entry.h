@@ -58,6 +58,10 @@ enum class EntryState {
 EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, TaskScores& scores,
                          std::string& problem);
 
+// The checks of loadPairEntry on the entry `file`, reading it through a chunk at a time
+// without keeping its scores: `loaded` when it would load.
+EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem);
+
 // Writes the entry `file` for `scores` (the pair's kept scores by local index); false, with
 // nothing new under that name, when it could not be written whole.
 bool storePairEntry(const std::string& file, const PairInputs& inputs, const TaskScores& scores);

@@ -115,6 +115,7 @@ TEST(PairEntry, AnEntryLoadsOnlyUnderTheInputsItWasComputedFrom) {
   std::string problem;
   ASSERT_EQ(loadPairEntry(file, inputs, loaded, problem), EntryState::loaded) << problem;
   EXPECT_EQ(describe(loaded), describe(sampleScores()));
+  EXPECT_EQ(checkPairEntry(file, inputs, problem), EntryState::loaded) << problem;
 
   const std::vector<std::pair<const char*, std::function<void(PairInputs&)>>> changes = {
       {"species", [](PairInputs& in) { in.species2 = "yeasts"; }},
@@ -136,8 +137,10 @@ TEST(PairEntry, AnEntryLoadsOnlyUnderTheInputsItWasComputedFrom) {
     TaskScores none;
     EXPECT_EQ(loadPairEntry(file, other, none, problem), EntryState::stale);
     EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(checkPairEntry(file, other, problem), EntryState::stale);
   }
   EXPECT_EQ(loadPairEntry(dir + "/none.pair", inputs, loaded, problem), EntryState::missing);
+  EXPECT_EQ(checkPairEntry(dir + "/none.pair", inputs, problem), EntryState::missing);
 }
 
 TEST(PairEntry, APairWithoutScoresRoundTrips) {
@@ -149,10 +152,11 @@ TEST(PairEntry, APairWithoutScoresRoundTrips) {
   std::string problem;
   ASSERT_EQ(loadPairEntry(file, sampleInputs(), loaded, problem), EntryState::loaded);
   EXPECT_EQ(describe(loaded), "(0 of 4)");
+  EXPECT_EQ(checkPairEntry(file, sampleInputs(), problem), EntryState::loaded);
 }
 
-// Every change to the bytes of an entry is caught, and the sizes its header gives are checked
-// against the file before anything is taken for them.
+// Every change to the bytes of an entry is caught, by the load and by the check alike, and the
+// sizes its header gives are checked against the file before anything is taken for them.
 TEST(PairEntry, DamagedEntriesAreNeverTrusted) {
   const std::string dir = scratchDir();
   const std::string good = dir + "/good.pair";
@@ -200,5 +204,9 @@ TEST(PairEntry, DamagedEntriesAreNeverTrusted) {
     EXPECT_EQ(loadPairEntry(file, sampleInputs(), loaded, problem), EntryState::damaged);
     EXPECT_EQ(problem, c.problem);
     EXPECT_EQ(loaded.count, 0u);
+    // The check that reads the entry through without keeping it finds the same.
+    std::string checked;
+    EXPECT_EQ(checkPairEntry(file, sampleInputs(), checked), EntryState::damaged);
+    EXPECT_EQ(checked, c.problem);
   }
 }
