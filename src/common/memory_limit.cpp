@@ -122,6 +122,12 @@ std::uint64_t availableMemory(const std::string& root) {
   return room;
 }
 
+std::uint64_t peakResidentBytes() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // the kernel counts KiB
+}
+
 std::string formatBytes(std::uint64_t bytes) {
   static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
   double v = static_cast<double>(bytes);

@@ -13,5 +13,8 @@
 // bound; with none readable the result is unbounded (UINT64_MAX).
 std::uint64_t availableMemory(const std::string& root = "");
 
+// The most memory this process has held at once so far (its peak resident size).
+std::uint64_t peakResidentBytes();
+
 // "512 MiB", "3.2 GiB": a size for messages, in binary units with two or three digits.
 std::string formatBytes(std::uint64_t bytes);

@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/ranks.h"
 #include "common/text_file.h"
 #include "common/version.h"
 
@@ -74,6 +75,25 @@ constexpr const char* kBadMaxveclen = "Bad 'prunedvecsize' option";
 constexpr const char* kBadClMinPri = "Bad 'cl_min_pri_thresh' option";
 constexpr const char* kBadClMinSec = "Bad 'cl_min_sec_thresh' option";
 constexpr const char* kBadClMaxPerSp = "Bad 'cl_max_per_sp' option";
+constexpr const char* kBadJob = "Bad 'job' option: give job I of N jobs as I/N, with 0 <= I < N";
+constexpr const char* kNoJobs = "Bad 'job' option: the number of jobs N in I/N must be 1 or more";
+constexpr const char* kJobBeyond =
+    "Bad 'job' option: job %s of %s does not exist: the jobs are "
+    "numbered 0 to %s";
+constexpr const char* kJobWithoutStore =
+    "Bad 'job' option: a job keeps the pairs it computes in the pair store; give its folder "
+    "with --cache DIR";
+constexpr const char* kJobWithScoreFile =
+    "Bad 'job' option: a job computes match scores, which --scorefile reads from a file instead";
+constexpr const char* kJobWithDeal =
+    "Bad 'job' option: --deal only plans the jobs; give it without --job";
+constexpr const char* kJobOverRanks =
+    "Bad 'job' option: the MPI ranks share the pairs among themselves; run a job as one "
+    "process (without mpirun, or with one rank)";
+constexpr const char* kBadDeal = "Bad 'deal' option: the number of jobs must be 1 or more";
+constexpr const char* kDealWithScoreFile =
+    "Bad 'deal' option: the deal weighs the pairs by their networks, which a run with "
+    "--scorefile does not read";
 
 // Positions in this table identify the options; the order is the one the parser knows.
 enum OptionId {
@@ -92,7 +112,9 @@ enum OptionId {
   kReadstar,
   kReverse,
   kOut,
-  kVersion
+  kVersion,
+  kJob,
+  kDeal
 };
 
 const struct option kOptions[] = {
@@ -112,6 +134,8 @@ const struct option kOptions[] = {
     {"reverse", no_argument, nullptr, kReverse},
     {"o", required_argument, nullptr, kOut},
     {"version", no_argument, nullptr, kVersion},
+    {"job", required_argument, nullptr, kJob},
+    {"deal", required_argument, nullptr, kDeal},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -185,6 +209,39 @@ int maxPerSpecies(int id) {
   return static_cast<int>(value);
 }
 
+// --job I/N: two whole numbers joined by '/' (blanks around the whole aside), job I of N.
+void jobShare(int id, RunOptions& o) {
+  const std::string_view text = trimBlanks(optarg);
+  const std::size_t slash = text.find('/');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.size() <= 9 &&
+           part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (slash == std::string_view::npos || !digits(text.substr(0, slash)) ||
+      !digits(text.substr(slash + 1)))
+    refuse(kBadJob,
+           std::string("--") + kOptions[id].name + " '" + optarg + "' is not of the form I/N\n");
+  const int index = std::stoi(std::string(text.substr(0, slash)));
+  const int count = std::stoi(std::string(text.substr(slash + 1)));
+  if (count < 1) refuse(kNoJobs);
+  if (index >= count)
+    refuse(fillIn(kJobBeyond,
+                  {std::to_string(index), std::to_string(count), std::to_string(count - 1)}));
+  o.jobIndex = index;
+  o.jobCount = count;
+}
+
+// Options that do not go together, once every option is known (in whichever order they came).
+void checkCombinations(const RunOptions& o) {
+  if (o.jobCount > 0) {
+    if (!o.scoreFile.empty()) refuse(kJobWithScoreFile);
+    if (o.dealJobs > 0) refuse(kJobWithDeal);
+    if (o.cacheDir.empty()) refuse(kJobWithoutStore);
+    if (rankCount() > 1) refuse(kJobOverRanks);
+  }
+  if (o.dealJobs > 0 && !o.scoreFile.empty()) refuse(kDealWithScoreFile);
+}
+
 // Applies option `id` (its argument in optarg) to `o`, or ends the process.
 void applyOption(int id, RunOptions& o) {
   switch (id) {
@@ -234,6 +291,12 @@ void applyOption(int id, RunOptions& o) {
     case kOut:
       o.outFile = optarg;
       break;
+    case kJob:
+      jobShare(id, o);
+      break;
+    case kDeal:
+      o.dealJobs = integerInRange(id, kBadDeal, 1, INT_MAX);
+      break;
     case kVersion:
       printVersion();
     case kHelp:  // the usage text alone
@@ -272,6 +335,7 @@ void getoptions(int argc, char** argv, RunOptions& options) {
   while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) applyOption(id, options);
   if (optind >= argc) refuse("");
   options.descFile = argv[optind];
+  checkCombinations(options);
 }
 
 void printSummary(const RunOptions& o) {

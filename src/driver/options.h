@@ -1,4 +1,4 @@
-// The command line: one data-description file and sixteen long options, parsed into one record.
+// The command line: one data-description file and eighteen long options, parsed into one record.
 #pragma once
 
 #include <string>
@@ -27,15 +27,20 @@ struct RunOptions {
   std::string outFile = "tmp_output_cluster.txt";  // --o: the final cluster file
   int threadCount = 4;                             // --threadid
   std::string cacheDir;                            // --cache: the pair store's folder; empty: none
+  int jobIndex = 0;  // --job I/N: compute only job I's share of the pairs (into the pair store)
+  int jobCount = 0;  // N of --job I/N; 0: not a job, the whole run
+  int dealJobs = 0;  // --deal N: print how N jobs share the pairs and what each needs; 0: no
 };
 
 // Sets `options` to the defaults, then parses the command line into it in the long-only
 // convention: one or two dashes, "=value" or a separate argument, unique prefixes, options
 // before or after the description file, last repeat wins. Each value is checked as it is
 // parsed; a numeric value must be wholly a number (blanks around it aside). A refused value,
-// --help, an unknown, ambiguous or incomplete option, or a missing description file ends the
-// process with status 1 (the usage text on standard error); --version prints the version on
-// standard output and ends it with status 0.
+// --help, an unknown, ambiguous or incomplete option, a missing description file, or options
+// that do not go together (--job without --cache or with --scorefile or --deal, --job under
+// more than one MPI rank, --deal with --scorefile) end the process with status 1 (the usage
+// text on standard error); --version prints the version on standard output and ends it with
+// status 0.
 void getoptions(int argc, char** argv, RunOptions& options);
 
 // The parser's option table (getopt_long_only's layout, ending in a zero entry).

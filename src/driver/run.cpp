@@ -59,8 +59,12 @@ int runTandrel(int argc, char** argv) {
   indexData(state);
   buildWork(state);
   normalizeSimilarities(state);
+  if (state.options.dealJobs > 0) {
+    printDeal(state);
+    return 0;
+  }
   obtainScores(state);
-  clusterScores(state);
+  if (writesClusters(state.options)) clusterScores(state);
   DEBUGP(4);
   return 0;
 }

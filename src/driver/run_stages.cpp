@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/fail.h"
 #include "common/leftovers.h"
+#include "common/memory_limit.h"
 #include "common/output_file.h"
 #include "common/text_file.h"
 #include "common/trace.h"
@@ -21,6 +22,7 @@
 #include "driver/thread_start.h"
 #include "input/data_description.h"
 #include "matchscore/engine/pair_iteration.h"
+#include "matchscore/ranks/job_plan.h"
 #include "matchscore/scorefile/match_score_reader.h"
 #include "matchscore/scorefile/match_score_writer.h"
 #include "matchscore/store/pair_store.h"
@@ -33,6 +35,12 @@ constexpr const char* kCreatingWorkList = "Creating WorkList....\n";
 constexpr const char* kAdjusting = "Adjusting Sequence Data... \n";
 constexpr const char* kComputing = "----- Computing -----\n";
 constexpr const char* kScoreFileName = "%s_match-score.txt";
+// The deal's table (--deal): a header, a line per job, two for the final run.
+constexpr const char* kDealHeader = "run\tpairs\tmemory_bytes\tmemory\tspecies_pairs\n";
+constexpr const char* kDealJob = "job %s\t%s\t%s\t%s\t%s\n";
+constexpr const char* kDealFinal = "final\t%s\t%s\t%s\tevery pair loaded, default mode\n";
+constexpr const char* kDealFinalReverse =
+    "final --reverse\t%s\t%s\t%s\tevery pair loaded, reverse mode\n";
 constexpr const char* kNonReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
@@ -49,13 +57,15 @@ void checkOutput(const std::string& file) {
 // Temp and in the pair store (each folder once, however it is named).
 void removeRunLeftovers(const RunOptions& options) {
   VecStr folders;
-  if (!writtenInPlace(options.outFile)) folders.push_back(outputFolder(options.outFile));
+  const bool clusters = writesClusters(options);
+  if (clusters && !writtenInPlace(options.outFile))
+    folders.push_back(outputFolder(options.outFile));
   if (options.scoreFile.empty()) {
-    if (!writtenInPlace(scoreFileName(options)))
+    if (clusters && !writtenInPlace(scoreFileName(options)))
       folders.push_back(outputFolder(scoreFileName(options)));
     if (!options.cacheDir.empty()) folders.push_back(options.cacheDir);
   }
-  if (options.reverse) folders.push_back(".");  // the star files
+  if (clusters && options.reverse) folders.push_back(".");  // the star files
   if (hasTempFolder()) folders.push_back("Temp");
   std::vector<std::pair<dev_t, ino_t>> seen;
   for (const std::string& folder : folders) {
@@ -83,12 +93,19 @@ std::string scoreFileName(const RunOptions& options) {
   return name;
 }
 
+bool writesClusters(const RunOptions& options) {
+  return options.jobCount == 0 && options.dealJobs == 0;
+}
+
 void checkRunStart(const RunOptions& options) {
   if (options.outFile.empty()) failRun(kNullOutput);
   checkThreadsStart(options.threadCount);
+  if (options.dealJobs > 0) return;  // the deal writes nothing and reads no store
   // Every output the run writes can be created, or the run stops now, not hours later.
-  if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
-  checkOutput(options.outFile);
+  if (writesClusters(options)) {
+    if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
+    checkOutput(options.outFile);
+  }
   if (options.scoreFile.empty() && !options.cacheDir.empty()) openPairStore(options.cacheDir);
   removeRunLeftovers(options);
 }
@@ -114,7 +131,7 @@ void loadData(RunState& state) {
 }
 
 void checkStarFiles(const RunState& state) {
-  if (!state.options.reverse) return;
+  if (!state.options.reverse || !writesClusters(state.options)) return;
   for (const std::string& species : state.spList) {
     const std::string starFile = star_file_name(species);
     if (!(state.options.readStar && inputFileAt(starFile) == InputFile::regular))
@@ -135,7 +152,9 @@ void buildWork(RunState& state) {
   buildWorkList(state.spList, state.intxns, state.idx2sp, state.workList, state.numberTable,
                 state.adjTables);
   DEBUGP(102);
-  WriteDynamicData(state.spList, state.idList, state.workList, state.numberTable, state.adjTables);
+  if (state.options.dealJobs == 0)
+    WriteDynamicData(state.spList, state.idList, state.workList, state.numberTable,
+                     state.adjTables);
   writeOut(kAdjusting);
   DEBUGP(103);
 }
@@ -144,7 +163,7 @@ void normalizeSimilarities(RunState& state) {
   setRunStage("normalizing the similarity scores");
   buildBlastscoreList(state.blastScores, state.idList, state.blastscoreList);
   DEBUGP(104);
-  writeOut(kComputing);
+  if (state.options.dealJobs == 0) writeOut(kComputing);
 }
 
 IterationSettings iterationSettings(const RunState& state) {
@@ -156,6 +175,7 @@ IterationSettings iterationSettings(const RunState& state) {
   settings.threads = o.threadCount;
   settings.reverse = o.reverse;
   if (o.scoreFile.empty()) settings.store = o.cacheDir;
+  settings.job = JobShare{o.jobIndex, o.jobCount};
   const std::string descFile = o.descFile;
   const VecStr* spList = &state.spList;
   settings.similarityFile = [descFile, spList](int sp1, int sp2) {
@@ -193,7 +213,29 @@ void obtainScores(RunState& state) {
     return;
   }
   computeScores(state);
-  writeScores(state);
+  if (state.options.jobCount == 0) writeScores(state);  // a job's scores are in the store
+}
+
+void printDeal(const RunState& state) {
+  const RunOptions& o = state.options;
+  const DealPlan plan = planJobs(state.workList, state.blastscoreList, state.idList.size(),
+                                 o.maxveclen, o.dealJobs, peakResidentBytes());
+  std::string table = kDealHeader;
+  for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
+    const JobPlan& job = plan.jobs[j];
+    std::string pairs;
+    for (int t : job.tasks)
+      pairs += (pairs.empty() ? "" : ", ") +
+               pairName(state.spList, state.workList[static_cast<std::size_t>(t)]);
+    table += fillIn(kDealJob, {std::to_string(j), std::to_string(job.tasks.size()),
+                               std::to_string(job.memory), formatBytes(job.memory), pairs});
+  }
+  const std::string pairs = std::to_string(state.workList.size());
+  table +=
+      fillIn(kDealFinal, {pairs, std::to_string(plan.finalMemory), formatBytes(plan.finalMemory)});
+  table += fillIn(kDealFinalReverse, {pairs, std::to_string(plan.finalReverseMemory),
+                                      formatBytes(plan.finalReverseMemory)});
+  writeOut(table);
 }
 
 void clusterScores(RunState& state) {

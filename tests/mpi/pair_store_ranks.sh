@@ -7,6 +7,8 @@
 #            store included, as single/
 #   load/    one process with the store of ranks/: every pair loaded, the same outputs
 #   reload/  mpirun -n 2 with that store: every pair loaded on its own rank, counted by rank 0
+#   job/     a job (--job 0/2) is refused under 2 ranks, which share the pairs themselves, and
+#            runs under 1 rank as one process does
 # The family: family3 grown by species N, 6 pairs (3 a rank).
 set -u
 . "$(dirname "$0")/fault_lib.sh"
@@ -54,4 +56,19 @@ for d in load reload; do
   [ "$(grep -c '^Loaded Task' "$work/$d/stdout")" = $([ $d = load ] && echo 6 || echo 3) ] ||
     problem "$d: rank 0 did not name each pair it loaded"
 done
+
+prepare "$work/job"
+status=0
+(cd "$work/job" && timeout 120 "${mpi[@]}" "$bin" "${args[@]}" --job 0/2 </dev/null >stdout \
+  2>stderr) || status=$?
+[ "$status" = 1 ] || problem "job/: a job under 2 ranks ended with status $status"
+grep -qxF "Error: Bad 'job' option: the MPI ranks share the pairs among themselves; run a job as one process (without mpirun, or with one rank)" \
+  "$work/job/stderr" || problem "job/: no refusal of a job under 2 ranks"
+[ ! -e "$work/job/st" ] || problem "job/: the refused job made its store"
+status=0
+(cd "$work/job" && timeout 120 mpirun --oversubscribe --bind-to none -n 1 "$bin" "${args[@]}" \
+  --job 0/2 </dev/null >stdout 2>stderr) || status=$?
+[ "$status" = 0 ] || problem "job/: a job under 1 rank ended with status $status"
+grep -qx "job 0 of 2 (pair store st): [1-6] species pairs computed, 0 already stored, of the family's 6" \
+  "$work/job/stderr" || problem "job/: the job under 1 rank did not compute its pairs"
 exit "$fail"

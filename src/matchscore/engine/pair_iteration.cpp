@@ -101,7 +101,9 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         PairTable& matchScores) {
   const int rank = rankIndex(), ranks = rankCount();
   if (rank == 0) checkTaskSizes(spList, workList);
-  const std::vector<int> mine = tasksOfRank(workList, rank, ranks);
+  const JobShare& job = settings.job;
+  const std::vector<int> mine = job.count > 0 ? tasksOfRank(workList, job.index, job.count)
+                                              : tasksOfRank(workList, rank, ranks);
   const std::uint64_t budget = settings.memoryBudget ? settings.memoryBudget : systemBudget();
   const std::vector<std::uint64_t> needs = taskMemoryNeeds(workList, blastscoreList, idList.size());
   PairRegion region(settings, spList, workList, blastscoreList, needs, budget, source);
@@ -128,7 +130,8 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   // Rank 0 now holds every score and a worker has sent all of its own.
   leaveTogether();
   if (ships) return;
-  source.close(region.loaded, static_cast<int>(workList.size()));
+  source.close(region.loaded, static_cast<int>(job.count > 0 ? mine.size() : workList.size()));
+  if (job.count > 0) return;
   mergeTaskScores(region.scores, workList, static_cast<int>(nodeCount), matchScores);
 }
 

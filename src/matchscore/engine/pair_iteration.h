@@ -39,6 +39,11 @@
 // while rank 0 receives them on one more thread and alone fills matchScores. Each rank checks
 // its own tasks against its own memory budget, and asks its own source for its own tasks.
 // settings.store is not read here: the caller makes the source from it.
+//
+// A job (settings.job, on one rank) runs only the tasks the deal over its jobs gives it: a task
+// its source holds already is passed over, every other is computed and offered to the source,
+// and its scores are let go at once; matchScores stays empty. The source is closed with the
+// count of the job's tasks it held.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairSource& source,

@@ -47,8 +47,10 @@ struct EmptyPrior {
 struct PairRegion {
   TaskInputs inputs;
   TaskBoard board;
+  // A job (--job) only fills its source: each task's scores are dropped once offered.
+  const bool job;
   // Rank 0 builds the table from every task's scores, so it alone checks that they will fit.
-  const bool buildsTable = rankIndex() == 0;
+  const bool buildsTable;
   std::vector<TaskScores> scores;
   KeptScores kept;
   EmptyPrior emptyPrior;
@@ -61,6 +63,8 @@ struct PairRegion {
              std::uint64_t budget, PairSource& from)
       : inputs{s, sp, w, b, m},
         board(s.threads, budget),
+        job(s.job.count > 0),
+        buildsTable(rankIndex() == 0 && !job),
         scores(w.size()),
         kept(w.size()),
         source(from) {}

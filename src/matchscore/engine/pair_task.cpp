@@ -193,7 +193,10 @@ bool keepScores(PairRegion& region, int t, int tid, PairWorkspace& ws) {
   readMatchScores(ws.R, ws.finalVecMembership, scores, &spare);
   ws.reserved -= region.board.keepSpare(std::move(spare));
   region.source.offer(t, ws.h0List, scores);
-  region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
+  if (region.job)
+    scores = TaskScores();  // the source keeps them
+  else
+    region.board.chargeScores(taskScoreBytes(scores.count, scores.colStart.size() - 1));
   const std::size_t total = gatherScores(region, scores.count);
   threadMarker(tid, 209);
   writeOut(kTotalScores + std::to_string(total) + "\n");
@@ -264,6 +267,13 @@ std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine)
   std::vector<int> compute;
   std::vector<matrix> prior;
   for (int t : mine) {
+    if (region.job) {  // a job passes over what its source holds, and leaves it there
+      if (region.source.holds(t))
+        ++region.loaded;
+      else
+        compute.push_back(t);
+      continue;
+    }
     TaskScores scores;
     if (!region.source.load(t, scores, prior)) {
       compute.push_back(t);

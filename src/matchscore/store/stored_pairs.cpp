@@ -16,6 +16,16 @@ constexpr const char* kEntryNotWritten =
     "Warning: %s: cannot be written; the match scores of %s are not stored\n";
 constexpr const char* kEntryDamaged = "Warning: %s: %s; computing the pair again\n";
 constexpr const char* kStoreCounts = "pair store %s: %s species pairs loaded, %s computed\n";
+constexpr const char* kNotStoredYet = "Note: %s: no entry yet; computing the match scores of %s\n";
+// A job's lines, each opening with the job's name.
+constexpr const char* kJobName = "job %s of %s";
+constexpr const char* kJobHeld = "%s: %s already stored in %s\n";
+constexpr const char* kJobStored = "%s: %s computed and stored in %s\n";
+constexpr const char* kJobCounts =
+    "%s (pair store %s): %s species pairs computed, %s already stored, of the family's %s\n";
+constexpr const char* kJobUnstored =
+    "Error: %s: the match scores of %s species pairs could not be stored in %s (see the "
+    "warnings above)\n";
 }  // namespace
 
 StoredPairs::StoredPairs(const std::string& dir, const IterationSettings& settings,
@@ -39,9 +49,9 @@ void StoredPairs::open(const std::vector<int>& tasks) {
   preparePairStore(store_.dir, spList_, idList_, workList_, tasks, store_);
 }
 
-bool StoredPairs::load(int t, TaskScores& scores, std::vector<matrix>& prior) {
+EntryState StoredPairs::examine(int t, const std::string& file, TaskScores* scores,
+                                std::vector<matrix>& prior) {
   const worklist& task = workList_[static_cast<std::size_t>(t)];
-  const std::string file = entryFile(task);
   std::string problem;
   EntryState state = EntryState::missing;
   try {
@@ -53,15 +63,39 @@ bool StoredPairs::load(int t, TaskScores& scores, std::vector<matrix>& prior) {
       }
       collectPrior(task, blastscoreList_, pos1_, pos2_, prior);
       const PairInputs inputs = pairInputs(store_, settings_, spList_, task, priorDigest(prior));
-      state = loadPairEntry(file, inputs, scores, problem);
+      state = scores ? loadPairEntry(file, inputs, *scores, problem)
+                     : checkPairEntry(file, inputs, problem);
     }
   } catch (const std::bad_alloc&) {
     failRun("Error: out of memory while loading the match scores of " + pairName(spList_, task) +
             " from " + file + "\n");
   }
   if (state == EntryState::damaged) writeErr(fillIn(kEntryDamaged, {file, problem}));
+  return state;
+}
+
+std::string StoredPairs::jobName() const {
+  return fillIn(kJobName,
+                {std::to_string(settings_.job.index), std::to_string(settings_.job.count)});
+}
+
+bool StoredPairs::load(int t, TaskScores& scores, std::vector<matrix>& prior) {
+  const worklist& task = workList_[static_cast<std::size_t>(t)];
+  const std::string file = entryFile(task);
+  const EntryState state = examine(t, file, &scores, prior);
+  if (state == EntryState::missing)
+    writeErr(fillIn(kNotStoredYet, {file, pairName(spList_, task)}));
   if (state != EntryState::loaded) return false;
   writeOut(fillIn(kLoadedTask, {std::to_string(t), pairName(spList_, task), file}));
+  return true;
+}
+
+bool StoredPairs::holds(int t) {
+  const worklist& task = workList_[static_cast<std::size_t>(t)];
+  const std::string file = entryFile(task);
+  std::vector<matrix> prior;
+  if (examine(t, file, nullptr, prior) != EntryState::loaded) return false;
+  writeErr(fillIn(kJobHeld, {jobName(), pairName(spList_, task), file}));
   return true;
 }
 
@@ -69,13 +103,25 @@ void StoredPairs::offer(int t, const std::vector<matrix>& prior, const TaskScore
   const worklist& task = workList_[static_cast<std::size_t>(t)];
   const std::string file = entryFile(task);
   const PairInputs inputs = pairInputs(store_, settings_, spList_, task, priorDigest(prior));
-  if (!storePairEntry(file, inputs, scores))
+  if (!storePairEntry(file, inputs, scores)) {
     writeErr(fillIn(kEntryNotWritten, {file, pairName(spList_, task)}));
+    ++unstored_;
+  } else if (settings_.job.count > 0) {
+    writeErr(fillIn(kJobStored, {jobName(), pairName(spList_, task), file}));
+  }
 }
 
 void StoredPairs::close(int loaded, int tasks) {
-  writeErr(
-      fillIn(kStoreCounts, {store_.dir, std::to_string(loaded), std::to_string(tasks - loaded)}));
+  const std::string computed = std::to_string(tasks - loaded);
+  if (settings_.job.count == 0) {
+    writeErr(fillIn(kStoreCounts, {store_.dir, std::to_string(loaded), computed}));
+    return;
+  }
+  writeErr(fillIn(kJobCounts, {jobName(), store_.dir, computed, std::to_string(loaded),
+                               std::to_string(workList_.size())}));
+  // A job exists to store its pairs: one that could not is a failed job.
+  if (unstored_ > 0)
+    failRun(fillIn(kJobUnstored, {jobName(), std::to_string(unstored_), store_.dir}));
 }
 
 std::unique_ptr<PairSource> pairSourceFor(const IterationSettings& settings, const VecStr& spList,

@@ -2,6 +2,7 @@
 // its inputs is loaded from the store, and every computed task's scores are stored.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,16 +24,29 @@ class StoredPairs : public PairSource {
   // The network digests of the species of `tasks`.
   void open(const std::vector<int>& tasks) override;
   // Loads the entry of task t when it matches the task's inputs: a line on standard output names
-  // it; a damaged entry is reported on standard error. Stops the run when memory runs out.
+  // it; a missing entry is noted, a damaged one reported, on standard error. Stops the run when
+  // memory runs out.
   bool load(int t, TaskScores& scores, std::vector<matrix>& prior) override;
-  // Stores the entry of task t; an entry that cannot be written only costs the entry, so it is
-  // reported on standard error and the run goes on.
+  // Whether the entry of task t would load (read through, nothing kept): a job's line on
+  // standard error names the entry it finds; a damaged one is reported.
+  bool holds(int t) override;
+  // Stores the entry of task t (a job's line says so); an entry that cannot be written is
+  // reported on standard error and costs the whole run only the entry, a job its success (see
+  // close).
   void offer(int t, const std::vector<matrix>& prior, const TaskScores& scores) override;
-  // The counts of loaded and computed pairs, on standard error.
+  // The counts of loaded and computed pairs, on standard error; for a job, of its own pairs,
+  // and a stop (status 1) when one of them could not be stored.
   void close(int loaded, int tasks) override;
 
  private:
   std::string entryFile(const worklist& task) const;
+  // What the entry `file` of task t holds for the task's present inputs, loaded into `scores`
+  // or, without them, only checked; reports a damaged entry; stops the run when memory runs
+  // out. `prior` receives the task's prior entries when the file exists.
+  EntryState examine(int t, const std::string& file, TaskScores* scores,
+                     std::vector<matrix>& prior);
+  // "job <I> of <N>", which opens a job's lines.
+  std::string jobName() const;
 
   const IterationSettings& settings_;
   const VecStr& spList_;
@@ -40,7 +54,8 @@ class StoredPairs : public PairSource {
   const std::vector<worklist>& workList_;
   const std::vector<blastscore>& blastscoreList_;
   PairStore store_;
-  VecInt pos1_, pos2_;  // collectPrior's work arrays; only load uses them
+  VecInt pos1_, pos2_;            // collectPrior's work arrays; only load and holds use them
+  std::atomic<int> unstored_{0};  // computed tasks whose entry could not be written
 };
 
 // The source of the tasks' scores under `settings`: the pair store of settings.store (already

@@ -21,6 +21,14 @@ enum class IterateForm {
   allDense,       // dense from the first iteration, for comparisons
 };
 
+// One job's share of the work list (--job I/N): the tasks the deal over `count` jobs gives to
+// job `index` (the deal of the MPI ranks, ranks/rank_deal.h). A job fills its source (the pair
+// store) and keeps no scores; count 0: not a job, every task of the rank is computed and kept.
+struct JobShare {
+  int index = 0;
+  int count = 0;
+};
+
 // The first four come from the run's options, which hold their defaults; a caller sets them.
 struct IterationSettings {
   int K = 0;             // iterations per task
@@ -36,6 +44,7 @@ struct IterationSettings {
   // The pair store's folder, already opened; empty: no store. The computation itself does not
   // read it: the caller makes the tasks' source of it (stored_pairs.h), on every rank.
   std::string store;
+  JobShare job;
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.
   std::function<std::string(int sp1, int sp2)> similarityFile;

@@ -28,6 +28,14 @@ class PairSource {
     return false;
   }
 
+  // True when the source holds scores computed from task t's present inputs, whole, without
+  // taking them: a job (--job), which only fills the source, passes over such a task. Called
+  // on one thread, tasks in work-list order, instead of load.
+  virtual bool holds(int t) {
+    (void)t;
+    return false;
+  }
+
   // Takes the kept scores of task t, just computed from the prior entries `prior`. Called on
   // the threads of the tasks, several at once.
   virtual void offer(int t, const std::vector<matrix>& prior, const TaskScores& scores) {
@@ -35,6 +43,7 @@ class PairSource {
   }
 
   // Rank 0, once every task is done: `loaded` of the work list's `tasks` tasks came from the
-  // sources of the ranks, the others were computed.
+  // sources of the ranks, the others were computed. A job: `loaded` of its own `tasks` tasks
+  // were held already, the others computed and offered.
   virtual void close(int loaded, int tasks) { (void)loaded, (void)tasks; }
 };

@@ -138,11 +138,38 @@ void checkTasksFit(const VecStr& spList, const std::vector<worklist>& workList,
   }
 }
 
-std::uint64_t systemBudget() {
-  const std::uint64_t available = availableMemory();
+std::uint64_t systemBudget() { return budgetOf(availableMemory()); }
+
+std::uint64_t budgetOf(std::uint64_t available) {
   const std::uint64_t margin =
       kRunMargin + static_cast<std::uint64_t>(kRunMarginShare * static_cast<double>(available));
   return available > margin ? available - margin : 0;
+}
+
+std::uint64_t memoryForBudget(std::uint64_t budget) {
+  std::uint64_t available = static_cast<std::uint64_t>(
+      std::ceil(static_cast<double>(budget + kRunMargin) / (1.0 - kRunMarginShare)));
+  while (budgetOf(available) < budget) available += std::uint64_t{1} << 20;  // rounding aside
+  return available;
+}
+
+std::uint64_t keptScoresBound(const std::vector<worklist>& workList, int maxveclen, bool reverse) {
+  std::uint64_t blocks = 0, scores = 0;
+  std::vector<std::uint64_t> towards;
+  for (const worklist& task : workList) {
+    std::uint64_t kept =
+        static_cast<std::uint64_t>(task.numNodes1) * static_cast<std::uint64_t>(task.numNodes2);
+    if (maxveclen >= 0) kept = std::min<std::uint64_t>(kept, std::uint64_t(maxveclen) + 1);
+    blocks +=
+        taskScoreBytes(static_cast<std::size_t>(kept), static_cast<std::size_t>(task.numNodes1));
+    scores += kept;
+    const std::size_t sp2 = static_cast<std::size_t>(task.sp2);
+    if (towards.size() <= sp2) towards.resize(sp2 + 1, 0);
+    towards[sp2] += kept;
+  }
+  std::uint64_t table = scores;
+  if (reverse && !towards.empty()) table += *std::max_element(towards.begin(), towards.end());
+  return blocks + table * kTableBytesPerScore;
 }
 
 std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList,

@@ -23,6 +23,19 @@ std::vector<std::uint64_t> taskMemoryNeeds(const std::vector<worklist>& workList
 // budget does not follow.
 std::uint64_t systemBudget();
 
+// The budget systemBudget gives when the system has `available` bytes available.
+std::uint64_t budgetOf(std::uint64_t available);
+
+// The least memory available for which systemBudget gives at least `budget` bytes.
+std::uint64_t memoryForBudget(std::uint64_t budget);
+
+// The most memory the kept scores of every task of workList can take in a run that holds them
+// all (a run that loads every pair from the pair store): each task keeps at most its node pairs
+// (at most maxveclen + 1 of them; -1: no bound), held as the task keeps them and in the table
+// they merge into, and, for the reverse clustering, beside it the largest share keyed towards
+// one species.
+std::uint64_t keptScoresBound(const std::vector<worklist>& workList, int maxveclen, bool reverse);
+
 // Stops the run before any work when a task would have 2^31 node pairs or more: its keys
 // and flag count would not fit the int range, and its dense matrix alone would take 16 GiB.
 void checkTaskSizes(const VecStr& spList, const std::vector<worklist>& workList);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
       parse({"--prefix=p", "--K=30", "--threadid=2", "--thresh=2", "--alpha=0.5", "--maxveclen=7",
              "--scorefile=s", "--cache=c", "--cl_min_pri_thresh=0.5", "--cl_min_sec_thresh=0.5",
              "--cl_max_per_sp=2", "--readstar", "--reverse", "--o=out.txt", "other.in"});
+  const RunOptions job = parse({"--job=1/2", "--cache=c", "other.in"});
+  const RunOptions dealt = parse({"--deal=3", "other.in"});
   RunOptions s = parse({"data.in"}, false, earlier);
   EXPECT_EQ(s.K, 20);
   EXPECT_EQ(s.thresh, 1.0);
@@ -53,6 +56,10 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
   EXPECT_EQ(s.outFile, "tmp_output_cluster.txt");
   EXPECT_EQ(s.threadCount, 4);
   EXPECT_EQ(s.cacheDir, "");
+  const RunOptions notJob = parse({"data.in"}, false, job);
+  EXPECT_EQ(notJob.jobIndex, 0);
+  EXPECT_EQ(notJob.jobCount, 0);
+  EXPECT_EQ(parse({"data.in"}, false, dealt).dealJobs, 0);
 }
 
 TEST(Options, CacheTakesAFolderUnderAnyOfItsPrefixes) {
@@ -62,15 +69,33 @@ TEST(Options, CacheTakesAFolderUnderAnyOfItsPrefixes) {
               HasSubstr("Error: Bad 'cache' option: the folder name is empty"));
 }
 
-// Users shorten options: every prefix that named one option before --cache existed names the
-// same option now, and every prefix ambiguous then stays so (an exact name always wins).
-TEST(Options, CacheLeavesEveryPrefixAsItWas) {
+TEST(Options, JobAndDealTakeTheirNumbers) {
+  const RunOptions job = parse({"data.in", "--cache", "st", "--job", " 2/3 "});
+  EXPECT_EQ(job.jobIndex, 2);
+  EXPECT_EQ(job.jobCount, 3);
+  EXPECT_EQ(job.dealJobs, 0);
+  const RunOptions one = parse({"--jo=0/1", "--ca=st", "data.in"});
+  EXPECT_EQ(one.jobIndex, 0);
+  EXPECT_EQ(one.jobCount, 1);
+  const RunOptions deal = parse({"data.in", "--de", "4", "--cache", "st"});
+  EXPECT_EQ(deal.dealJobs, 4);
+  EXPECT_EQ(deal.jobCount, 0);
+}
+
+// Users shorten options: every prefix that named one option before the options added since the
+// first release (--cache, --job, --deal) existed names the same option now, and every prefix
+// ambiguous then stays so (an exact name always wins).
+TEST(Options, AddedOptionsLeaveEveryPrefixAsItWas) {
+  const std::vector<std::string> added = {"cache", "job", "deal"};
+  const auto isAdded = [&](const std::string& name) {
+    return std::find(added.begin(), added.end(), name) != added.end();
+  };
   std::vector<option> all, before;
   for (const option* o = runOptionTable(); o->name; ++o) {
     all.push_back(*o);
-    if (std::string(o->name) != "cache") before.push_back(*o);
+    if (!isAdded(o->name)) before.push_back(*o);
   }
-  ASSERT_EQ(all.size(), before.size() + 1);
+  ASSERT_EQ(all.size(), before.size() + added.size());
   all.push_back(option{nullptr, 0, nullptr, 0});
   before.push_back(option{nullptr, 0, nullptr, 0});
   // What getopt_long_only makes of "--<word> x": the option's value, or '?' when it is unknown
@@ -89,7 +114,7 @@ TEST(Options, CacheLeavesEveryPrefixAsItWas) {
       const std::string word = name.substr(0, n);
       SCOPED_TRACE(word);
       const int then = resolve(before, word);
-      if (name == "cache") {
+      if (isAdded(name)) {
         if (then != '?') ADD_FAILURE() << "--" << word << " named another option before";
         continue;
       }
@@ -98,6 +123,8 @@ TEST(Options, CacheLeavesEveryPrefixAsItWas) {
   }
   EXPECT_EQ(resolve(all, "ca"), resolve(all, "cache"));
   EXPECT_EQ(resolve(all, "c"), '?');
+  EXPECT_EQ(resolve(all, "j"), resolve(all, "job"));
+  EXPECT_EQ(resolve(all, "d"), resolve(all, "deal"));
 }
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
@@ -188,6 +215,37 @@ TEST(OptionsDeathTest, RefusedValuesEndWithTheirMessageAndUsage) {
       {{"--cl_max_per_sp", "99999999999999999999", "d"},
        "blah: '99999999999999999999' 9223372036854775807\nError: Bad 'cl_max_per_sp' option"},
       {{"--K", "2", "--alpha", "7", "d"}, "K should be"},  // the first refusal wins
+      // --job I/N: two whole numbers, job I of N jobs.
+      {{"--job", "1-3", "--cache", "st", "d"},
+       "--job '1-3' is not of the form I/N\nError: Bad 'job' option: give job I of N jobs as "
+       "I/N, with 0 <= I < N\n\nUsage: tandrel ["},
+      {{"--job", "/3", "--cache", "st", "d"}, "--job '/3' is not of the form I/N\n"},
+      {{"--job", "1/", "--cache", "st", "d"}, "--job '1/' is not of the form I/N\n"},
+      {{"--job", "-1/3", "--cache", "st", "d"}, "--job '-1/3' is not of the form I/N\n"},
+      {{"--job", "1/3/4", "--cache", "st", "d"}, "--job '1/3/4' is not of the form I/N\n"},
+      {{"--job", "1 / 3", "--cache", "st", "d"}, "--job '1 / 3' is not of the form I/N\n"},
+      {{"--job", "1/9999999999", "--cache", "st", "d"},
+       "--job '1/9999999999' is not of the form I/N\n"},
+      {{"--job", "0/0", "--cache", "st", "d"},
+       "Error: Bad 'job' option: the number of jobs N in I/N must be 1 or more\n\nUsage"},
+      {{"--job", "3/3", "--cache", "st", "d"},
+       "Error: Bad 'job' option: job 3 of 3 does not exist: the jobs are numbered 0 to 2\n\n"},
+      // Options that do not go with --job or --deal, in whichever order they come.
+      {{"--job", "0/2", "d"},
+       "Error: Bad 'job' option: a job keeps the pairs it computes in the pair store; give its "
+       "folder with --cache DIR\n\nUsage: tandrel ["},
+      {{"--scorefile", "s", "--job", "0/2", "--cache", "st", "d"},
+       "Error: Bad 'job' option: a job computes match scores, which --scorefile reads from a "
+       "file instead\n\n"},
+      {{"--job", "0/2", "--cache", "st", "d", "--deal", "2"},
+       "Error: Bad 'job' option: --deal only plans the jobs; give it without --job\n\n"},
+      {{"--deal", "0", "d"}, "Error: Bad 'deal' option: the number of jobs must be 1 or more\n\n"},
+      {{"--deal", "2x", "d"},
+       "--deal '2x' is not a whole number\nError: Bad 'deal' option: the number of jobs must be "
+       "1 or more\n\n"},
+      {{"d", "--deal", "2", "--scorefile", "s"},
+       "Error: Bad 'deal' option: the deal weighs the pairs by their networks, which a run with "
+       "--scorefile does not read\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/pair_table.h"
 #include "matchscore/engine/pair_iteration.h"
+#include "matchscore/ranks/rank_deal.h"
 #include "matchscore/work/pair_source.h"
 #include "matchscore/work/task_matrices.h"
 #include "random_family.h"
@@ -57,15 +59,20 @@ class FakeSource : public PairSource {
   std::map<int, std::vector<matrix>> heldPrior;
   std::map<int, std::string> offered;  // task -> its prior and scores, described
   std::map<int, TaskScores> offeredScores;
-  std::vector<int> opened;
-  int closedLoaded = -1, closedTasks = -1;
+  std::vector<int> opened, asked;  // asked: the tasks holds was asked about
+  int closedLoaded = -1, closedTasks = -1, loads = 0;
 
   void open(const std::vector<int>& tasks) override { opened = tasks; }
   bool load(int t, TaskScores& scores, std::vector<matrix>& prior) override {
+    ++loads;
     if (!held.count(t)) return false;
     scores = copyOf(held[t]);
     prior = heldPrior[t];
     return true;
+  }
+  bool holds(int t) override {
+    asked.push_back(t);
+    return held.count(t) > 0;
   }
   void offer(int t, const std::vector<matrix>& prior, const TaskScores& scores) override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -148,4 +155,47 @@ TEST(PairTask, ComputedTasksAreOfferedWithTheirPriorAndHeldOnesAreNotComputed) {
   EXPECT_EQ(filesIn(second + "/Temp").find("Last_1.txt"), std::string::npos);
   EXPECT_EQ(readFile(second + "/Temp/H0_0.txt"), readFile(first + "/Temp/H0_0.txt"));
   EXPECT_EQ(describeTable(mixed), describeTable(computed));
+}
+
+// A job (--job I/N) computes the tasks the deal gives it, passes over those its source holds,
+// offers each computed task's scores as the whole run does and keeps none of them.
+TEST(PairTask, AJobComputesItsShareIntoTheSourceAndKeepsNoScores) {
+  const Family f = randomFamily(33, {12, 20, 9, 16});
+  ASSERT_EQ(f.workList.size(), 6u);
+  FakeSource whole;
+  PairTable table;
+  inTempFolder(scratchDir(), [&] {
+    computeMatchScores(settings(2), f.spList, f.idList, f.workList, f.blastscoreList, whole, table);
+  });
+  ASSERT_EQ(whole.offered.size(), 6u);
+  std::vector<int> everyTask;
+  for (int j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    const std::vector<int> mine = tasksOfRank(f.workList, j, 3);
+    ASSERT_FALSE(mine.empty());
+    FakeSource source;
+    source.held[mine[0]] = copyOf(whole.offeredScores[mine[0]]);  // stored by an earlier try
+    IterationSettings job = settings(2);
+    job.job = JobShare{j, 3};
+    PairTable none;
+    const Console c = inTempFolder(scratchDir(), [&] {
+      computeMatchScores(job, f.spList, f.idList, f.workList, f.blastscoreList, source, none);
+    });
+    EXPECT_EQ(source.opened, mine);
+    EXPECT_EQ(source.asked, mine);
+    EXPECT_EQ(source.loads, 0);
+    EXPECT_EQ(source.offered.count(mine[0]), 0u);
+    EXPECT_THAT(c.out, Not(HasSubstr("Computing Task ...No. " + std::to_string(mine[0]) + "\n")));
+    EXPECT_EQ(source.offered.size(), mine.size() - 1);
+    for (const auto& [t, offer] : source.offered) {
+      EXPECT_NE(std::find(mine.begin(), mine.end(), t), mine.end()) << t;
+      EXPECT_EQ(offer, whole.offered[t]) << t;
+    }
+    EXPECT_EQ(source.closedLoaded, 1);
+    EXPECT_EQ(source.closedTasks, static_cast<int>(mine.size()));
+    EXPECT_TRUE(none.entries.empty());
+    everyTask.insert(everyTask.end(), mine.begin(), mine.end());
+  }
+  std::sort(everyTask.begin(), everyTask.end());
+  EXPECT_EQ(everyTask, (std::vector<int>{0, 1, 2, 3, 4, 5}));  // each task in one job
 }

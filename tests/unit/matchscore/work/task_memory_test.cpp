@@ -104,3 +104,31 @@ TEST(TaskMemory, TheSuggestedMaxveclenFits) {
               "");
   }
 }
+
+// The memory a scheduler is asked for leaves the run the budget it plans with, and not a
+// mebibyte more than it must.
+TEST(TaskMemory, TheMemoryForABudgetGivesThatBudget) {
+  for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{1} << 20,
+                                     std::uint64_t{3} << 30, std::uint64_t{700} << 30}) {
+    SCOPED_TRACE(budget);
+    const std::uint64_t memory = memoryForBudget(budget);
+    EXPECT_GE(budgetOf(memory), budget);
+    if (budget > 0) {
+      EXPECT_LT(budgetOf(memory - (std::uint64_t{1} << 20)), budget);
+    }
+  }
+}
+
+// A run that loads every pair holds each pair's kept scores as the task keeps them (12 bytes a
+// score, 8 a first-species node and one more) and in the table (16 bytes a score); the reverse
+// clustering gathers beside it the scores keyed towards one species, the most of them.
+TEST(TaskMemory, KeptScoresAreBoundedByTheNodePairsOrMaxveclen) {
+  const std::vector<worklist> work = {taskOf(0, 1, 10, 20), taskOf(0, 2, 10, 30),
+                                      taskOf(1, 2, 20, 30)};
+  const std::uint64_t columns = 8 * (11 + 11 + 21);
+  // 200 + 300 + 600 node pairs; towards C, 300 + 600.
+  EXPECT_EQ(keptScoresBound(work, -1, false), 12 * 1100 + columns + 16 * 1100);
+  EXPECT_EQ(keptScoresBound(work, -1, true), 12 * 1100 + columns + 16 * (1100 + 900));
+  // At most 250 + 1 scores a pair: 200, 251 and 251.
+  EXPECT_EQ(keptScoresBound(work, 250, false), 12 * 702 + columns + 16 * 702);
+}
