@@ -20,35 +20,12 @@ family=$(cd "$5" && pwd)
 shift 5
 [ "${1:-}" = -- ] && shift
 
-read -r datadir suffix count species_list < <(tr -s ' \t\n' ' ' <"$family/data.in"; echo)
-[ "$suffix" = - ] && suffix=
-read -r -a species <<<"$species_list"
-species=("${species[@]:0:$count}")
-
+. "$(dirname "$0")/../../family_downloads.sh"
 rm -rf "$work"
-mkdir -p "$work/input" "$work/direct/Temp"
-
-# Networks: the header goes, the rest stays as it is.
+mkdir -p "$work/direct/Temp"
+family_downloads "$family" "$work/input"
 network_args=()
-for sp in "${species[@]}"; do
-  tail -n +2 "$family/$datadir/$sp$suffix.tab" >"$work/input/$sp.txt"
-  network_args+=(--network "$sp" "$work/input/$sp.txt")
-done
-
-# Similarity files: one search output; the score text goes to the bit-score column unchanged.
-{
-  echo "# query subject identity length mismatches gapopens qstart qend sstart send evalue bitscore"
-  for a in "${species[@]}"; do
-    for b in "${species[@]}"; do
-      f=$family/$datadir/$a-$b$suffix.evals
-      [ -f "$f" ] || continue
-      awk 'NF >= 3 {
-             printf "%s\t%s\t100.0\t100\t0\t0\t1\t100\t1\t100\t1e-10\t%s\n", $1, $2, $3
-             printf "%s\t%s\t100.0\t100\t0\t0\t1\t100\t1\t100\t1e-10\t%s\n", $2, $1, $3
-           }' "$f"
-    done
-  done
-} >"$work/input/search.tsv"
+for sp in "${species[@]}"; do network_args+=(--network "$sp" "$work/input/$sp.txt"); done
 
 "$prepare" "$work/prepared" "${network_args[@]}" --similarity "$work/input/search.tsv" \
   2>"$work/prepare.stderr" || { cat "$work/prepare.stderr"; exit 1; }
