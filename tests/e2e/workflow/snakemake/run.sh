@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# snakemake/run.sh BIN FIXTURE_ROOT WORK_DIR CASE PREPARE EVAL SOURCE_DIR: workflow/Snakefile
+# from downloads to exports, with the programs just built, against plain tandrel runs on the
+# data folder it prepared: the match-score and cluster files of both modes are the same bytes.
+#
+# Cases: sample (data/sample in three pair jobs on two cores, with an --alpha sweep; the
+# figures table has a row per run; a second run finds nothing to do), family5 (a generated
+# family of 5 species with known groups, three jobs on two cores), killed (the same family,
+# every process of the workflow killed by SIGKILL while the pair jobs run; unlocked and run
+# again, it finishes with the same bytes, the stored pairs not computed again).
+set -u
+. "$(dirname "$0")/../workflow_lib.sh"
+startWorkflowTest "$@"
+needTool snakemake
+
+# configure THREADS K [KEY: VALUE lines]: the configuration of a run on $work/downloads.
+configure() {
+  local threads=$1 K=$2 sp
+  shift 2
+  {
+    echo "programs: {tandrel: $tandrel, tandrel-prepare: $prepare, tandrel-eval: $eval_bin}"
+    echo "networks:"
+    for sp in "${species[@]}"; do echo "  $sp: downloads/$sp.txt"; done
+    echo "similarity: [downloads/search.tsv]"
+    echo "jobs: 3"
+    echo "threads: $threads"
+    echo "K: $K"
+    printf '%s\n' "$@"
+  } >"$work/config.yaml"
+}
+snakemakeRun() {
+  (cd "$work" && timeout 300 snakemake -s "$source/workflow/Snakefile" --configfile config.yaml \
+    --cores 2 "$@" >>snakemake.log 2>&1)
+}
+# checkRuns ALPHA [MODE...]: the final runs of ALPHA are those of plain runs on the data folder.
+checkRuns() {
+  local alpha=$1 mode option
+  shift
+  for mode in "$@"; do
+    option=
+    [ "$mode" = reverse ] && option=--reverse
+    plainRun "$work/results/data" "$work/plain-$alpha-$mode" --K "$K" --alpha "$alpha" $option
+    sameBytes "$work/results/alpha-$alpha/$mode/family_match-score.txt" \
+      "$work/plain-$alpha-$mode/tmp_match-score.txt"
+    sameBytes "$work/results/alpha-$alpha/$mode/clusters.txt" \
+      "$work/plain-$alpha-$mode/tmp_output_cluster.txt"
+    grep -qxF "pair store $work/results/alpha-$alpha/pairs: $pairs species pairs loaded, 0 computed" \
+      "$work/results/alpha-$alpha/$mode/tandrel.log" || problem "the $alpha $mode run computed a pair"
+  done
+}
+
+case $case in
+  sample)
+    # The shipped sample as the project's own description names it (data/sample, src/data.in).
+    mkdir -p "$work/sample"
+    cp "$source/src/data.in" "$work/sample/data.in"
+    ln -s "$source/data" "$work/sample/data"
+    family_downloads "$work/sample" "$work/downloads"
+    K=20 pairs=3
+    configure 2 $K "alpha: 0.9" "alpha_sweep: [0.5]"
+    snakemakeRun || problem "the workflow failed"
+    checkRuns 0.9 default reverse
+    checkRuns 0.5 default
+    [ "$(wc -l <"$work/results/figures.tsv")" = 5 ] || problem "the figures table has no row per run"
+    for f in report.txt report.json sizes.svg table.tsv groups.tsv clusters.orthoxml \
+      alignment.graphml alignment.svg; do
+      [ -s "$work/results/alpha-0.5/reverse/eval/$f" ] || problem "no export $f"
+    done
+    # Every pair job computed the pairs the deal gave it.
+    for j in 0 1 2; do
+      n=$(awk -F'\t' -v job="job $j" '$1 == job { print $2 }' "$work/results/deal.tsv")
+      grep -q "^job $j of 3 (pair store .*): $n species pairs computed, 0 already stored" \
+        "$work/results/alpha-0.9/jobs/job-$j.txt" || problem "job $j did not compute its $n pairs"
+    done
+    : >"$work/snakemake.log"
+    snakemakeRun || problem "the second run failed"
+    grep -q "Nothing to be done" "$work/snakemake.log" || problem "the second run ran rules again"
+    ;;
+  family5 | killed)
+    python3 "$source/bench/generate-family" "$work/family" --species 5 --proteins 600 \
+      --interactions 3000 --lines 6000
+    family_downloads "$work/family" "$work/downloads"
+    pairs=10
+    if [ "$case" = family5 ]; then
+      # Known groups: protein i of every species descends from ancestral protein i.
+      cat "$work"/downloads/[A-E].txt | tr ' \t' '\n\n' | grep . | sort -u |
+        awk '{ print $1, "g" substr($1, 2) }' >"$work/truth.txt"
+      K=20
+      configure 2 $K "truth: truth.txt"
+      snakemakeRun || problem "the workflow failed"
+      checkRuns 0.9 default reverse
+      awk -F'\t' 'NR > 1 && ($9 == "-" || $12 == "-") { bad = 1 } END { exit bad }' \
+        "$work/results/figures.tsv" || problem "the figures table lacks the scores against the truth"
+    else
+      # One thread a job and more iterations: a pair takes about a second.
+      K=60
+      configure 1 $K
+      (cd "$work" && exec setsid snakemake -s "$source/workflow/Snakefile" --configfile config.yaml \
+        --cores 2 >snakemake.log 2>&1) &
+      leader=$!
+      store=$work/results/alpha-0.9/pairs
+      for _ in $(seq 1 1200); do  # at most 60 s
+        [ "$(ls "$store" 2>/dev/null | grep -c '\.pair$')" -ge 2 ] && break
+        kill -0 "$leader" 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -KILL -- "-$leader" 2>/dev/null
+      wait "$leader" 2>/dev/null
+      stored=$(ls "$store" 2>/dev/null | grep -c '\.pair$')
+      [ "$stored" -ge 2 ] && [ "$stored" -lt $pairs ] ||
+        problem "$stored of $pairs pairs stored when the workflow was killed: not in the middle"
+      [ ! -e "$work/results/alpha-0.9/default/clusters.txt" ] || problem "the killed workflow got to the final run"
+      snakemakeRun --unlock || problem "the workflow could not be unlocked"
+      snakemakeRun --rerun-incomplete || problem "the workflow run again failed"
+      checkRuns 0.9 default reverse
+      [ "$(cat "$work"/results/alpha-0.9/jobs/job-*.txt | grep -c ' already stored in ')" -ge 2 ] ||
+        problem "the jobs run again computed the pairs stored before the kill"
+      echo "killed with $stored of $pairs pairs stored"
+    fi
+    ;;
+  *)
+    problem "unknown case $case"
+    ;;
+esac
+[ "$fail" = 0 ] || tail -n 30 "$work/snakemake.log"
+exit "$fail"
