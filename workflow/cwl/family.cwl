@@ -1,0 +1,132 @@
+#!/usr/bin/env cwl-runner
+# The whole route of a family: downloads into a data folder, the species pairs in independent
+# jobs (a scatter over the jobs), the final run in both clustering modes (a scatter over the
+# modes) with every job's entries, and tandrel-eval on each. The programs are those on PATH.
+#
+#   cwltool family.cwl family-input.yml
+cwlVersion: v1.2
+class: Workflow
+label: a family aligned by tandrel in independent pair jobs
+requirements:
+  InlineJavascriptRequirement: {}
+  ScatterFeatureRequirement: {}
+  StepInputExpressionRequirement: {}
+  SubworkflowFeatureRequirement: {}
+inputs:
+  networks:
+    type:
+      type: array
+      items:
+        type: record
+        name: SpeciesNetwork
+        fields:
+          species: string
+          file: File
+  similarity: File[]
+  min_score: int?
+  jobs:
+    doc: the number of pair jobs
+    type: int
+    default: 1
+  threads: int?
+  K: int?
+  alpha: double?
+  maxveclen: int?
+  truth: File?
+steps:
+  prepare:
+    run: tandrel-prepare.cwl
+    in:
+      networks: networks
+      similarity: similarity
+      min_score: min_score
+    out: [description, nets]
+  shares:
+    doc: the jobs' shares, "0/N" to "N-1/N"
+    run:
+      class: ExpressionTool
+      inputs:
+        jobs: int
+      outputs:
+        shares: string[]
+      expression: |
+        ${
+          var shares = [];
+          for (var i = 0; i < inputs.jobs; i++) shares.push(i + "/" + inputs.jobs);
+          return {"shares": shares};
+        }
+    in:
+      jobs: jobs
+    out: [shares]
+  pair_jobs:
+    run: tandrel.cwl
+    scatter: job
+    in:
+      job: shares/shares
+      description: prepare/description
+      networks: prepare/nets
+      threads: threads
+      K: K
+      alpha: alpha
+      maxveclen: maxveclen
+    out: [pair_entries]
+  final:
+    run: tandrel.cwl
+    scatter: reverse
+    in:
+      reverse:
+        default: [false, true]
+      pairs:
+        source: pair_jobs/pair_entries
+        valueFrom: $(self.reduce(function (all, entries) { return all.concat(entries); }, []))
+      description: prepare/description
+      networks: prepare/nets
+      threads: threads
+      K: K
+      alpha: alpha
+      maxveclen: maxveclen
+    out: [clusters, match_scores, log]
+  evaluate:
+    run: tandrel-eval.cwl
+    scatter: clusters
+    in:
+      clusters:
+        # A final run always writes its cluster file (the tool's output is optional for jobs).
+        source: final/clusters
+        valueFrom: $(self)
+      description: prepare/description
+      networks: prepare/nets
+      truth: truth
+    out: [report, exports]
+outputs:
+  description:
+    doc: the prepared data folder, data.in and nets/
+    type: File
+    outputSource: prepare/description
+  nets:
+    type: Directory
+    outputSource: prepare/nets
+  clusters:
+    doc: the default mode's cluster file, then the reverse mode's
+    type:
+      type: array
+      items: ["null", File]
+    outputSource: final/clusters
+  match_scores:
+    type:
+      type: array
+      items: ["null", File]
+    outputSource: final/match_scores
+  final_logs:
+    type: File[]
+    outputSource: final/log
+  reports:
+    type: File[]
+    outputSource: evaluate/report
+  exports:
+    type:
+      type: array
+      items:
+        type: array
+        items: File
+    outputSource: evaluate/exports
