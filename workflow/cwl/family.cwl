@@ -33,6 +33,8 @@ inputs:
   alpha: double?
   maxveclen: int?
   truth: File?
+  go_annotations: File[]?
+  go_ontology: File?
 steps:
   prepare:
     run: tandrel-prepare.cwl
@@ -88,15 +90,21 @@ steps:
     out: [clusters, match_scores, log]
   evaluate:
     run: tandrel-eval.cwl
-    scatter: clusters
+    scatter: [clusters, pair_scores]
+    scatterMethod: dotproduct
     in:
+      # A final run always writes these files (the tool's outputs are optional for jobs).
       clusters:
-        # A final run always writes its cluster file (the tool's output is optional for jobs).
         source: final/clusters
+        valueFrom: $(self)
+      pair_scores:
+        source: final/match_scores
         valueFrom: $(self)
       description: prepare/description
       networks: prepare/nets
       truth: truth
+      go_annotations: go_annotations
+      go_ontology: go_ontology
     out: [report, exports]
 outputs:
   description:

@@ -43,6 +43,28 @@ inputs:
     inputBinding:
       position: 1
       prefix: --truth
+  pair_scores:
+    doc: the run's match-score file, for each cluster's mean and least match score
+    type: File?
+    inputBinding:
+      position: 1
+      prefix: --pair-scores
+  go_annotations:
+    doc: Gene Ontology annotations (GAF), with go_ontology
+    type:
+      - "null"
+      - type: array
+        items: File
+        inputBinding:
+          prefix: --go-annotations
+    inputBinding:
+      position: 1
+  go_ontology:
+    doc: the ontology (OBO), with go_annotations
+    type: File?
+    inputBinding:
+      position: 1
+      prefix: --go-ontology
 stdout: $(inputs.clusters.nameroot).report.json
 stderr: $(inputs.clusters.nameroot).eval.log
 outputs:

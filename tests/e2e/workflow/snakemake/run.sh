@@ -5,7 +5,7 @@
 #
 # Cases: sample (data/sample in three pair jobs on two cores, with an --alpha sweep; the
 # figures table has a row per run; a second run finds nothing to do), family5 (a generated
-# family of 5 species with known groups, three jobs on two cores), killed (the same family,
+# family of 5 species with known groups and GO terms, three jobs on two cores), killed (the same family,
 # every process of the workflow killed by SIGKILL while the pair jobs run; unlocked and run
 # again, it finishes with the same bytes, the stored pairs not computed again).
 set -u
@@ -82,15 +82,26 @@ case $case in
     family_downloads "$work/family" "$work/downloads"
     pairs=10
     if [ "$case" = family5 ]; then
-      # Known groups: protein i of every species descends from ancestral protein i.
-      cat "$work"/downloads/[A-E].txt | tr ' \t' '\n\n' | grep . | sort -u |
-        awk '{ print $1, "g" substr($1, 2) }' >"$work/truth.txt"
+      # Known groups: protein i of every species descends from ancestral protein i. Gene
+      # Ontology terms: protein i takes term i mod 30 of an ontology of 30 terms under one root.
+      cat "$work"/downloads/[A-E].txt | tr ' \t' '\n\n' | grep . | sort -u >"$work/proteins"
+      awk '{ print $1, "g" substr($1, 2) }' "$work/proteins" >"$work/truth.txt"
+      awk 'BEGIN { print "!gaf-version: 2.2" } {
+             printf "DB\t%s\t%s\tinvolved_in\tGO:%07d\tPMID:1\tIDA\t\tP\t\t\tprotein\ttaxon:1\t20240101\tDB\t\t\n",
+                    $1, $1, 100 + substr($1, 2) % 30 }' "$work/proteins" >"$work/go.gaf"
+      awk 'BEGIN { print "format-version: 1.2\n\n[Term]\nid: GO:0008150\nname: biological_process"
+                   print "namespace: biological_process"
+                   for (t = 100; t < 130; t++)
+                     printf "\n[Term]\nid: GO:%07d\nname: t%d\nnamespace: biological_process\nis_a: GO:0008150\n", t, t }' \
+        >"$work/go.obo"
       K=20
-      configure 2 $K "truth: truth.txt"
+      configure 2 $K "truth: truth.txt" "go_annotations: [go.gaf]" "go_ontology: go.obo" \
+        "go_options: [--go-shuffles, '20']"
       snakemakeRun || problem "the workflow failed"
       checkRuns 0.9 default reverse
-      awk -F'\t' 'NR > 1 && ($9 == "-" || $12 == "-") { bad = 1 } END { exit bad }' \
-        "$work/results/figures.tsv" || problem "the figures table lacks the scores against the truth"
+      # SPE (column 9), pair F1 (14) and the GO coherence (17) of every run.
+      awk -F'\t' 'NR > 1 && ($9 == "-" || $14 == "-" || $17 == "-") { bad = 1 } END { exit bad }' \
+        "$work/results/figures.tsv" || problem "the figures table lacks the scores against the truth or the GO"
     else
       # One thread a job and more iterations: a pair takes about a second.
       K=60
