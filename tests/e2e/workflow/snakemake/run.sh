@@ -13,10 +13,11 @@ set -u
 startWorkflowTest "$@"
 needTool snakemake
 
-# configure THREADS K [KEY: VALUE lines]: the configuration of a run on $work/downloads.
+# configure THREADS [KEY: VALUE lines]: the configuration of a run on $work/downloads, with the
+# settings K and maxveclen (when set).
 configure() {
-  local threads=$1 K=$2 sp
-  shift 2
+  local threads=$1 sp
+  shift
   {
     echo "programs: {tandrel: $tandrel, tandrel-prepare: $prepare, tandrel-eval: $eval_bin}"
     echo "networks:"
@@ -25,6 +26,7 @@ configure() {
     echo "jobs: 3"
     echo "threads: $threads"
     echo "K: $K"
+    [ -z "$maxveclen" ] || echo "maxveclen: $maxveclen"
     printf '%s\n' "$@"
   } >"$work/config.yaml"
 }
@@ -39,7 +41,8 @@ checkRuns() {
   for mode in "$@"; do
     option=
     [ "$mode" = reverse ] && option=--reverse
-    plainRun "$work/results/data" "$work/plain-$alpha-$mode" --K "$K" --alpha "$alpha" $option
+    plainRun "$work/results/data" "$work/plain-$alpha-$mode" --K "$K" --alpha "$alpha" \
+      ${maxveclen:+--maxveclen "$maxveclen"} $option
     sameBytes "$work/results/alpha-$alpha/$mode/family_match-score.txt" \
       "$work/plain-$alpha-$mode/tmp_match-score.txt"
     sameBytes "$work/results/alpha-$alpha/$mode/clusters.txt" \
@@ -56,8 +59,8 @@ case $case in
     cp "$source/src/data.in" "$work/sample/data.in"
     ln -s "$source/data" "$work/sample/data"
     family_downloads "$work/sample" "$work/downloads"
-    K=20 pairs=3
-    configure 2 $K "alpha: 0.9" "alpha_sweep: [0.5]"
+    K=20 maxveclen= pairs=3
+    configure 2 "alpha: 0.9" "alpha_sweep: [0.5]"
     snakemakeRun || problem "the workflow failed"
     checkRuns 0.9 default reverse
     checkRuns 0.5 default
@@ -80,7 +83,8 @@ case $case in
     python3 "$source/bench/generate-family" "$work/family" --species 5 --proteins 600 \
       --interactions 3000 --lines 6000
     family_downloads "$work/family" "$work/downloads"
-    pairs=10
+    # A bound on the scores kept keeps the files small (a pair has 360,000 node pairs).
+    pairs=10 maxveclen=5000
     if [ "$case" = family5 ]; then
       # Known groups: protein i of every species descends from ancestral protein i. Gene
       # Ontology terms: protein i takes term i mod 30 of an ontology of 30 terms under one root.
@@ -95,7 +99,7 @@ case $case in
                      printf "\n[Term]\nid: GO:%07d\nname: t%d\nnamespace: biological_process\nis_a: GO:0008150\n", t, t }' \
         >"$work/go.obo"
       K=20
-      configure 2 $K "truth: truth.txt" "go_annotations: [go.gaf]" "go_ontology: go.obo" \
+      configure 2 "truth: truth.txt" "go_annotations: [go.gaf]" "go_ontology: go.obo" \
         "go_options: [--go-shuffles, '20']"
       snakemakeRun || problem "the workflow failed"
       checkRuns 0.9 default reverse
@@ -105,7 +109,7 @@ case $case in
     else
       # One thread a job and more iterations: a pair takes about a second.
       K=60
-      configure 1 $K
+      configure 1
       (cd "$work" && exec setsid snakemake -s "$source/workflow/Snakefile" --configfile config.yaml \
         --cores 2 >snakemake.log 2>&1) &
       leader=$!
