@@ -277,8 +277,11 @@ bool PairInputs::operator==(const PairInputs& o) const {
          maxveclen == o.maxveclen && form == o.form && method == o.method;
 }
 
-EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, TaskScores& scores,
-                         std::string& problem) {
+namespace {
+// Reads the entry `file` through, checking everything: its scores go to `scores` when given
+// (which is left as it is unless the entry loads), else none is kept.
+EntryState readEntry(const std::string& file, const PairInputs& inputs, TaskScores* scores,
+                     std::string& problem) {
   EntryReader entry(problem);
   EntryState state = openEntry(file, entry);
   if (state != EntryState::loaded) return state;
@@ -289,30 +292,29 @@ EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, Task
 
   const std::size_t count = static_cast<std::size_t>(h.count);
   TaskScores loaded;
-  loaded.colStart.assign(std::size_t{h.nodes1} + 1, 0);
-  loaded.rows = BigBuffer(count * sizeof(std::uint32_t));
-  loaded.values = BigBuffer(count * sizeof(double));
-  loaded.count = count;
-  if (!readKeys(entry, h, count, &loaded) ||
-      !entry.take(loaded.values.as<char>(), count * sizeof(double)) || !checksumHolds(entry))
-    return EntryState::damaged;
-  scores = std::move(loaded);
+  if (scores) {
+    loaded.colStart.assign(std::size_t{h.nodes1} + 1, 0);
+    loaded.rows = BigBuffer(count * sizeof(std::uint32_t));
+    loaded.values = BigBuffer(count * sizeof(double));
+    loaded.count = count;
+  }
+  const bool whole = readKeys(entry, h, count, scores ? &loaded : nullptr) &&
+                     (scores ? entry.take(loaded.values.as<char>(), count * sizeof(double))
+                             : readThrough(entry, h.count * sizeof(double))) &&
+                     checksumHolds(entry);
+  if (!whole) return EntryState::damaged;
+  if (scores) *scores = std::move(loaded);
   return EntryState::loaded;
+}
+}  // namespace
+
+EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, TaskScores& scores,
+                         std::string& problem) {
+  return readEntry(file, inputs, &scores, problem);
 }
 
 EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem) {
-  EntryReader entry(problem);
-  EntryState state = openEntry(file, entry);
-  if (state != EntryState::loaded) return state;
-  Header h{};
-  PairInputs stored;
-  state = readStoredInputs(entry, inputs, h, stored);
-  if (state != EntryState::loaded) return state;
-  const std::size_t count = static_cast<std::size_t>(h.count);
-  if (!readKeys(entry, h, count, nullptr) || !readThrough(entry, h.count * sizeof(double)) ||
-      !checksumHolds(entry))
-    return EntryState::damaged;
-  return EntryState::loaded;
+  return readEntry(file, inputs, nullptr, problem);
 }
 
 bool storePairEntry(const std::string& file, const PairInputs& inputs, const TaskScores& scores) {

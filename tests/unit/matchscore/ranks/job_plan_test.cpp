@@ -10,28 +10,9 @@
 #include "matchscore/ranks/job_plan.h"
 #include "matchscore/ranks/rank_deal.h"
 #include "matchscore/work/task_memory.h"
+#include "work_of.h"
 
 using testing::IsEmpty;
-
-namespace {
-// The work list of species of the given sizes, every node with `degree` neighbour entries.
-std::vector<worklist> workOf(const std::vector<int>& sizes, int degree) {
-  std::vector<worklist> work;
-  for (std::size_t i = 0; i < sizes.size(); ++i)
-    for (std::size_t j = i + 1; j < sizes.size(); ++j) {
-      worklist task;
-      task.taskNo = static_cast<int>(work.size());
-      task.sp1 = static_cast<int>(i);
-      task.sp2 = static_cast<int>(j);
-      task.numNodes1 = sizes[i];
-      task.numNodes2 = sizes[j];
-      task.adjList1.assign(static_cast<std::size_t>(sizes[i]), VecInt(degree, 0));
-      task.adjList2.assign(static_cast<std::size_t>(sizes[j]), VecInt(degree, 0));
-      work.push_back(task);
-    }
-  return work;
-}
-}  // namespace
 
 TEST(JobPlan, JobsTakeTheRanksDealAndAskForTheirLargestPair) {
   const std::vector<worklist> work = workOf({500, 400, 300, 200, 100}, 3);

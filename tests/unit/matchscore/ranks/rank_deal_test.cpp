@@ -4,28 +4,10 @@
 #include <vector>
 
 #include "matchscore/ranks/rank_deal.h"
+#include "work_of.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-namespace {
-// The work list of species of the given sizes, without interactions unless `degree` is set
-// (every node then lists that many neighbours).
-std::vector<worklist> workOf(const std::vector<int>& sizes, int degree = 0) {
-  std::vector<worklist> work;
-  for (std::size_t i = 0; i < sizes.size(); ++i)
-    for (std::size_t j = i + 1; j < sizes.size(); ++j) {
-      worklist task;
-      task.taskNo = static_cast<int>(work.size());
-      task.numNodes1 = sizes[i];
-      task.numNodes2 = sizes[j];
-      task.adjList1.assign(static_cast<std::size_t>(sizes[i]), VecInt(degree, 0));
-      task.adjList2.assign(static_cast<std::size_t>(sizes[j]), VecInt(degree, 0));
-      work.push_back(task);
-    }
-  return work;
-}
-}  // namespace
 
 TEST(RankDeal, CostsCountTheStepsMultiplyAddsAndItsNodePairs) {
   // 3 x 2 nodes, 4 and 2 neighbour entries: 3 * 2 + 2 * 4 multiply-adds and 6 node pairs.
