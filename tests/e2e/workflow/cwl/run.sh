@@ -32,8 +32,15 @@ case $case in
       echo "jobs: 3"
       echo "threads: 2"
     } >"$work/input.yml"
-    (cd "$work" && timeout 300 cwltool --outdir out --tmpdir-prefix "$work/tmp/" \
-      "$source/workflow/cwl/family.cwl" input.yml >outputs.json 2>cwltool.log) ||
+    # cwltool gives the programs a clean environment: the sanitizer builds' settings (the leak
+    # checker's suppressions) are passed on.
+    keep=()
+    for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+      [ -z "${!v:-}" ] || keep+=(--preserve-environment "$v")
+    done
+    (cd "$work" && timeout 300 cwltool ${keep[@]+"${keep[@]}"} --outdir out \
+      --tmpdir-prefix "$work/tmp/" "$source/workflow/cwl/family.cwl" input.yml \
+      >outputs.json 2>cwltool.log) ||
       { problem "cwltool failed"; tail -n 30 "$work/cwltool.log"; }
     for mode in default reverse; do
       suffix= option=
