@@ -1,5 +1,6 @@
 #!/usr/bin/env cwl-runner
-# The whole route of a family: downloads into a data folder, the species pairs in independent
+# The whole route of a family: downloads (networks, and proteomes to search or search output)
+# into a data folder, the species pairs in independent
 # jobs (a scatter over the jobs), the final run in both clustering modes (a scatter over the
 # modes) with every job's entries, and tandrel-eval on each. The programs are those on PATH.
 #
@@ -9,20 +10,24 @@ class: Workflow
 label: a family aligned by tandrel in independent pair jobs
 requirements:
   InlineJavascriptRequirement: {}
+  SchemaDefRequirement:
+    types:
+      - $import: species-file.yml
   ScatterFeatureRequirement: {}
   StepInputExpressionRequirement: {}
   SubworkflowFeatureRequirement: {}
 inputs:
   networks:
-    type:
-      type: array
-      items:
-        type: record
-        name: SpeciesNetwork
-        fields:
-          species: string
-          file: File
-  similarity: File[]
+    type: species-file.yml#SpeciesFile[]
+  proteomes:
+    doc: the species' proteomes, searched by the program search names
+    type: species-file.yml#SpeciesFile[]?
+  search:
+    doc: diamond, mmseqs or blastp, with proteomes; or give similarity
+    type: string?
+  similarity:
+    doc: tabular search output, instead of proteomes and search
+    type: File[]?
   min_score: int?
   jobs:
     doc: the number of pair jobs
@@ -40,6 +45,9 @@ steps:
     run: tandrel-prepare.cwl
     in:
       networks: networks
+      proteomes: proteomes
+      search: search
+      threads: threads
       similarity: similarity
       min_score: min_score
     out: [description, nets]
@@ -103,6 +111,9 @@ steps:
       description: prepare/description
       networks: prepare/nets
       truth: truth
+      proteomes:
+        source: proteomes
+        valueFrom: '$(self ? self.map(function (p) { return p.file; }) : null)'
       go_annotations: go_annotations
       go_ontology: go_ontology
     out: [report, exports]

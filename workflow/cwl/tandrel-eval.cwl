@@ -49,6 +49,16 @@ inputs:
     inputBinding:
       position: 1
       prefix: --pair-scores
+  proteomes:
+    doc: proteomes (FASTA) whose headers give the proteins readable names
+    type:
+      - "null"
+      - type: array
+        items: File
+        inputBinding:
+          prefix: --proteome
+    inputBinding:
+      position: 1
   go_annotations:
     doc: Gene Ontology annotations (GAF), with go_ontology
     type:

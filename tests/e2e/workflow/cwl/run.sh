@@ -5,7 +5,8 @@
 # Cases: validate (every file is valid CWL, without a warning), sample (family.cwl on
 # data/sample as downloads, three pair jobs: the match-score and cluster files of both modes
 # are those of plain tandrel runs on the data folder it prepared, every pair loaded by the
-# final runs, and every report and export there).
+# final runs, and every report and export there), search (the same from generated proteomes
+# and networks, searched by tandrel-prepare with DIAMOND).
 set -u
 . "$(dirname "$0")/../workflow_lib.sh"
 startWorkflowTest "$@"
@@ -18,17 +19,31 @@ case $case in
       ! grep -q WARNING <<<"$out" || { problem "$(basename "$f"): warnings"; echo "$out"; }
     done
     ;;
-  sample)
-    mkdir -p "$work/sample"
-    cp "$source/src/data.in" "$work/sample/data.in"
-    ln -s "$source/data" "$work/sample/data"
-    family_downloads "$work/sample" "$work/downloads"
+  sample | search)
     {
+      if [ "$case" = sample ]; then
+        mkdir -p "$work/sample"
+        cp "$source/src/data.in" "$work/sample/data.in"
+        ln -s "$source/data" "$work/sample/data"
+        family_downloads "$work/sample" "$work/downloads"
+        echo "similarity: [{class: File, path: $work/downloads/search.tsv}]"
+      else
+        # Generated proteomes and networks, searched by tandrel-prepare with DIAMOND.
+        needTool diamond
+        mkdir -p "$work/downloads"
+        (cd "$work" && python3 "$source/tests/e2e/prepare/search_tools/make_proteomes.py" \
+          downloads fly worm yeast)
+        species=(fly worm yeast)
+        echo "search: diamond"
+        echo "proteomes:"
+        for sp in "${species[@]}"; do
+          echo "  - {species: $sp, file: {class: File, path: $work/downloads/$sp.fasta}}"
+        done
+      fi
       echo "networks:"
       for sp in "${species[@]}"; do
         echo "  - {species: $sp, file: {class: File, path: $work/downloads/$sp.txt}}"
       done
-      echo "similarity: [{class: File, path: $work/downloads/search.tsv}]"
       echo "jobs: 3"
       echo "threads: 2"
     } >"$work/input.yml"

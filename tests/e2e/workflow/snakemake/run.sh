@@ -4,7 +4,8 @@
 # data folder it prepared: the match-score and cluster files of both modes are the same bytes.
 #
 # Cases: sample (data/sample in three pair jobs on two cores, with an --alpha sweep; the
-# figures table has a row per run; a second run finds nothing to do), family5 (a generated
+# figures table has a row per run; a second run finds nothing to do), search (generated
+# proteomes and networks, searched by tandrel-prepare with DIAMOND), family5 (a generated
 # family of 5 species with known groups and GO terms, three jobs on two cores), killed (the same family,
 # every process of the workflow killed by SIGKILL while the pair jobs run; unlocked and run
 # again, it finishes with the same bytes, the stored pairs not computed again).
@@ -13,8 +14,8 @@ set -u
 startWorkflowTest "$@"
 needTool snakemake
 
-# configure THREADS [KEY: VALUE lines]: the configuration of a run on $work/downloads, with the
-# settings K and maxveclen (when set).
+# configure THREADS [KEY: VALUE lines]: the configuration of a run on $work/downloads (with
+# search output, unless the lines name a search), with the settings K and maxveclen (when set).
 configure() {
   local threads=$1 sp
   shift
@@ -22,7 +23,7 @@ configure() {
     echo "programs: {tandrel: $tandrel, tandrel-prepare: $prepare, tandrel-eval: $eval_bin}"
     echo "networks:"
     for sp in "${species[@]}"; do echo "  $sp: downloads/$sp.txt"; done
-    echo "similarity: [downloads/search.tsv]"
+    printf '%s\n' "$@" | grep -q '^search:' || echo "similarity: [downloads/search.tsv]"
     echo "jobs: 3"
     echo "threads: $threads"
     echo "K: $K"
@@ -33,6 +34,11 @@ configure() {
 snakemakeRun() {
   (cd "$work" && timeout 300 snakemake -s "$source/workflow/Snakefile" --configfile config.yaml \
     --cores 2 "$@" >>snakemake.log 2>&1)
+}
+# mustRun [OPTIONS]: a run that must succeed; the case ends at once, with Snakemake's words,
+# when it does not.
+mustRun() {
+  snakemakeRun "$@" || { echo "FAIL: snakemake $* failed"; tail -n 30 "$work/snakemake.log"; exit 1; }
 }
 # checkRuns ALPHA [MODE...]: the final runs of ALPHA are those of plain runs on the data folder.
 checkRuns() {
@@ -61,7 +67,7 @@ case $case in
     family_downloads "$work/sample" "$work/downloads"
     K=20 maxveclen= pairs=3
     configure 2 "alpha: 0.9" "alpha_sweep: [0.5]"
-    snakemakeRun || problem "the workflow failed"
+    mustRun
     checkRuns 0.9 default reverse
     checkRuns 0.5 default
     [ "$(wc -l <"$work/results/figures.tsv")" = 5 ] || problem "the figures table has no row per run"
@@ -76,8 +82,23 @@ case $case in
         "$work/results/alpha-0.9/jobs/job-$j.txt" || problem "job $j did not compute its $n pairs"
     done
     : >"$work/snakemake.log"
-    snakemakeRun || problem "the second run failed"
+    mustRun
     grep -q "Nothing to be done" "$work/snakemake.log" || problem "the second run ran rules again"
+    ;;
+  search)
+    # Proteomes and networks as downloaded (UniProt headers, networks of accessions), searched
+    # by tandrel-prepare with DIAMOND.
+    needTool diamond
+    mkdir -p "$work/downloads"
+    (cd "$work" && python3 "$source/tests/e2e/prepare/search_tools/make_proteomes.py" downloads \
+      fly worm yeast)
+    species=(fly worm yeast)
+    K=20 maxveclen= pairs=3
+    configure 2 "search: diamond" "proteomes: {fly: downloads/fly.fasta, worm: downloads/worm.fasta, yeast: downloads/yeast.fasta}"
+    mustRun
+    grep -q "^search fly-worm: [0-9,]* hits" "$work/results/logs/prepare.log" ||
+      problem "tandrel-prepare did not search the proteomes"
+    checkRuns 0.9 default reverse
     ;;
   family5 | killed)
     python3 "$source/bench/generate-family" "$work/family" --species 5 --proteins 600 \
@@ -101,7 +122,7 @@ case $case in
       K=20
       configure 2 "truth: truth.txt" "go_annotations: [go.gaf]" "go_ontology: go.obo" \
         "go_options: [--go-shuffles, '20']"
-      snakemakeRun || problem "the workflow failed"
+      mustRun
       checkRuns 0.9 default reverse
       # SPE (column 9), pair F1 (14) and the GO coherence (17) of every run.
       awk -F'\t' 'NR > 1 && ($9 == "-" || $14 == "-" || $17 == "-") { bad = 1 } END { exit bad }' \
@@ -125,8 +146,8 @@ case $case in
       [ "$stored" -ge 2 ] && [ "$stored" -lt $pairs ] ||
         problem "$stored of $pairs pairs stored when the workflow was killed: not in the middle"
       [ ! -e "$work/results/alpha-0.9/default/clusters.txt" ] || problem "the killed workflow got to the final run"
-      snakemakeRun --unlock || problem "the workflow could not be unlocked"
-      snakemakeRun --rerun-incomplete || problem "the workflow run again failed"
+      mustRun --unlock
+      mustRun --rerun-incomplete
       checkRuns 0.9 default reverse
       [ "$(cat "$work"/results/alpha-0.9/jobs/job-*.txt | grep -c ' already stored in ')" -ge 2 ] ||
         problem "the jobs run again computed the pairs stored before the kill"
