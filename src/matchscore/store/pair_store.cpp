@@ -19,6 +19,9 @@
 
 namespace {
 constexpr const char* kSuffix = ".pair";
+// A network file system's client keeps a file removed (or replaced) while it is open under a
+// name of this stem until it is closed: such a file in a shared store is no stranger's.
+constexpr const char* kNfsStem = ".nfs";
 
 // Accumulates a 128-bit digest.
 class Digester {
@@ -130,7 +133,9 @@ void openPairStore(const std::string& dir) {
   std::string refused;
   while (const dirent* e = readdir(folder)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || name.compare(0, std::strlen(kOutputStem), kOutputStem) == 0)
+    if (name == "." || name == ".." ||
+        name.compare(0, std::strlen(kOutputStem), kOutputStem) == 0 ||
+        name.compare(0, std::strlen(kNfsStem), kNfsStem) == 0)
       continue;
     struct stat entry {};
     const std::string path = dir + "/" + name;

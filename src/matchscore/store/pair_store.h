@@ -30,7 +30,8 @@ std::string pairEntryFile(const std::string& dir, const std::string& species1,
 
 // Readies `dir` for the run: creates it when missing (its parent must exist), and checks that
 // it is a folder the run can read and create files in, holding nothing but entries (hidden
-// leftovers of an interrupted write, ".tandrel-*", are passed over). Stops the run, naming the
+// leftovers of an interrupted write, ".tandrel-*", and a network file system's names of
+// replaced files still open, ".nfs*", are passed over). Stops the run, naming the
 // path and the condition, otherwise; changes nothing in a folder it refuses.
 void openPairStore(const std::string& dir);
 

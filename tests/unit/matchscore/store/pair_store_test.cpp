@@ -60,12 +60,13 @@ TEST(PairStoreDeathTest, AFolderThatHoldsOtherFilesIsRefusedAndLeftAsItWas) {
   const std::string dir = scratchDir() + "/store";
   openPairStore(dir);  // created
   writeFile(dir, "a_b.pair", "anything");
-  writeFile(dir, ".tandrel-x1Y2z3", "");  // left by a killed write
+  writeFile(dir, ".tandrel-x1Y2z3", "");               // left by a killed write
+  writeFile(dir, ".nfs000000000012ab3400000001", "");  // an entry replaced while still open
   openPairStore(dir);
   writeFile(dir, "notes.txt", "keep");
   EXPECT_EXIT(openPairStore(dir), ExitedWithCode(1),
               HasSubstr("Error: " + dir + "/notes.txt: is not an entry of the pair store"));
-  EXPECT_EQ(filesIn(dir), ".tandrel-x1Y2z3 a_b.pair notes.txt ");
+  EXPECT_EQ(filesIn(dir), ".nfs000000000012ab3400000001 .tandrel-x1Y2z3 a_b.pair notes.txt ");
   EXPECT_EXIT(openPairStore(dir + "/a_b.pair"), ExitedWithCode(1),
               HasSubstr("Error: " + dir + "/a_b.pair: is not a folder"));
   EXPECT_EXIT(openPairStore(dir + "/none/st"), ExitedWithCode(1),
