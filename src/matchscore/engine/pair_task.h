@@ -11,8 +11,8 @@ struct PairRegion;
 struct PairWorkspace;
 
 // Processes task t on the calling thread: reserves its memory, then builds, iterates and
-// keeps its scores, which it offers to the region's source (a job then drops them). A prior summing
-// to 0 is noted in region.emptyPrior; running out of memory stops the run.
+// keeps its scores, which it offers to the region's source (a job then drops them). A prior
+// summing to 0 is noted in region.emptyPrior; running out of memory stops the run.
 void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws);
 
 // The line that names the first species pair whose prior sums to 0, and why.
