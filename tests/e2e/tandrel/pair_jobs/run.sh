@@ -9,37 +9,15 @@
 # working folder, sharing the store), missing (the final run computes, and names, the pair of a
 # job that never ran), unstored (a job whose entry cannot be stored fails).
 set -u
-bin=$1 fixtures=$2 work=$3 case=$4
-fail=0
-problem() {
-  echo "FAIL: $*"
-  fail=1
-}
-# fresh DIR: a working folder with Temp/ and the family.
-fresh() {
-  rm -rf "$1"
-  mkdir -p "$1/Temp"
-  cp -R "$fixtures/uneven4"/. "$1"/
-}
-# run DIR ARGS...: runs tandrel in DIR without input; status in DIR/status.
-run() {
-  local dir=$1
-  shift
-  local status=0
-  (cd "$dir" && timeout 120 "$bin" data.in "${args[@]}" "$@" </dev/null >stdout 2>stderr) ||
-    status=$?
-  echo "$status" >"$dir/status"
-}
-expect_status() {
-  [ "$(cat "$1/status")" = "$2" ] || { problem "$1: status $(cat "$1/status"), expected $2"; cat "$1/stderr"; }
-}
+. "$(dirname "$0")/../store_lib.sh"
+
 # same_as_single DIR [--reverse]: DIR's match-score and cluster files are those of a single run.
 same_as_single() {
   local dir=$1 mode=${2:-}
   local ref=$work/single$mode
   if [ ! -d "$ref" ]; then
-    fresh "$ref"
-    run "$ref" $mode
+    fresh "$ref" uneven4
+    run "$ref" "${args[@]}" $mode
   fi
   for f in tmp_match-score.txt tmp_output_cluster.txt; do
     cmp "$ref/$f" "$dir/$f" || problem "$dir: $f differs from the single run's"
@@ -56,9 +34,9 @@ said() { sed -n "s/^job $1 of 3: \(.*\) $2 in .*/\1/p" "$3/stderr" | sort; }
 
 rm -rf "$work"
 mkdir -p "$work"
-args=(--K 6 --threadid 2)
-fresh "$work/deal"
-run "$work/deal" --deal 3
+args=(data.in --K 6 --threadid 2)
+fresh "$work/deal" uneven4
+run "$work/deal" "${args[@]}" --deal 3
 expect_status "$work/deal" 0
 grep -qxF "$(printf 'run\tpairs\tmemory_bytes\tmemory\tspecies_pairs')" "$work/deal/stdout" ||
   problem "the deal has no table header"
@@ -67,9 +45,9 @@ grep -qxF "$(printf 'run\tpairs\tmemory_bytes\tmemory\tspecies_pairs')" "$work/d
 
 case $case in
   jobs)
-    fresh "$work/run"
+    fresh "$work/run" uneven4
     for j in 0 1 2; do
-      run "$work/run" --cache st --job $j/3
+      run "$work/run" "${args[@]}" --cache st --job $j/3
       expect_status "$work/run" 0
       [ "$(said $j "computed and stored" "$work/run")" = "$(dealt $j)" ] ||
         problem "job $j computed '$(said $j "computed and stored" "$work/run")', dealt '$(dealt $j)'"
@@ -82,12 +60,12 @@ case $case in
       [ ! -e "$work/run/$f" ] || problem "a job wrote $f"
     done
     # Again: nothing computed.
-    run "$work/run" --cache st --job 1/3
+    run "$work/run" "${args[@]}" --cache st --job 1/3
     expect_status "$work/run" 0
     [ "$(said 1 "already stored" "$work/run")" = "$(dealt 1)" ] || problem "job 1 again did not find its pairs stored"
     ! grep -q "Computing Task" "$work/run/stdout" || problem "job 1 again computed a pair"
     for mode in "" --reverse; do
-      run "$work/run" --cache st $mode
+      run "$work/run" "${args[@]}" --cache st $mode
       expect_status "$work/run" 0
       grep -qxF "pair store st: 6 species pairs loaded, 0 computed" "$work/run/stderr" ||
         problem "the final run$mode did not load every pair"
@@ -95,26 +73,26 @@ case $case in
     done
     ;;
   together)
-    for j in 0 1 2; do fresh "$work/job$j"; done
-    for j in 0 1 2; do run "$work/job$j" --cache "$work/st" --job $j/3 & done
+    for j in 0 1 2; do fresh "$work/job$j" uneven4; done
+    for j in 0 1 2; do run "$work/job$j" "${args[@]}" --cache "$work/st" --job $j/3 & done
     wait
     for j in 0 1 2; do
       expect_status "$work/job$j" 0
       [ "$(said $j "computed and stored" "$work/job$j")" = "$(dealt $j)" ] || problem "job $j did not compute its pairs"
     done
     [ "$(ls -A "$work/st" | wc -l)" = 6 ] || problem "the store holds $(ls -A "$work/st" | tr '\n' ' ')"
-    fresh "$work/final"
-    run "$work/final" --cache "$work/st"
+    fresh "$work/final" uneven4
+    run "$work/final" "${args[@]}" --cache "$work/st"
     expect_status "$work/final" 0
     grep -qxF "pair store $work/st: 6 species pairs loaded, 0 computed" "$work/final/stderr" ||
       problem "the final run did not load every pair"
     same_as_single "$work/final"
     ;;
   missing)
-    fresh "$work/run"
-    run "$work/run" --cache st --job 0/3
-    run "$work/run" --cache st --job 2/3
-    run "$work/run" --cache st
+    fresh "$work/run" uneven4
+    run "$work/run" "${args[@]}" --cache st --job 0/3
+    run "$work/run" "${args[@]}" --cache st --job 2/3
+    run "$work/run" "${args[@]}" --cache st
     expect_status "$work/run" 0
     n=$(awk -F'\t' '$1 == "job 1" { print $2 }' "$work/deal/stdout")
     grep -qxF "pair store st: $((6 - n)) species pairs loaded, $n computed" "$work/run/stderr" ||
@@ -125,9 +103,9 @@ case $case in
     ;;
   unstored)
     # The store's folder goes away while job 0's entry waits for its name.
-    fresh "$work/run"
+    fresh "$work/run" uneven4
     first=$(dealt 0 | head -1 | sed 's/ and /_/')
-    (cd "$work/run" && TANDREL_TEST_PAUSE="rename:*$first.pair:3" timeout 120 "$bin" data.in \
+    (cd "$work/run" && TANDREL_TEST_PAUSE="rename:*$first.pair:3" timeout 120 "$bin" \
       "${args[@]}" --cache st --job 0/3 </dev/null >stdout 2>stderr; echo $? >status) &
     for _ in $(seq 1 600); do
       grep -q "^test pause: rename" "$work/run/stderr" 2>/dev/null && break

@@ -13,30 +13,7 @@
 # cluster and star files and every Temp file, except Temp/Last_<t>.txt of a loaded pair, which
 # is not written.
 set -u
-bin=$1 fixtures=$2 work=$3 case=$4
-fail=0
-problem() {
-  echo "FAIL: $*"
-  fail=1
-}
-
-# fresh DIR FIXTURE...: an empty working folder with Temp/ and the fixtures copied in.
-fresh() {
-  local dir=$1
-  shift
-  rm -rf "$dir"
-  mkdir -p "$dir/Temp"
-  for f in "$@"; do cp -R "$fixtures/$f"/. "$dir"/; done
-}
-
-# run DIR ARGS...: runs tandrel in DIR without input; status in DIR/status.
-run() {
-  local dir=$1
-  shift
-  local status=0
-  (cd "$dir" && timeout 120 "$bin" "$@" </dev/null >stdout 2>stderr) || status=$?
-  echo "$status" >"$dir/status"
-}
+. "$(dirname "$0")/../store_lib.sh"
 
 # same_outputs REF DIR: every output of REF is in DIR with the same bytes; Temp files too,
 # except the Last files DIR did not write (loaded pairs).
@@ -51,10 +28,6 @@ same_outputs() {
     case $name in Temp/Last_*) [ -e "$dir/$name" ] || continue ;; esac
     cmp "$f" "$dir/$name" || problem "$dir: $name differs from the run without store"
   done
-}
-
-expect_status() {
-  [ "$(cat "$1/status")" = "$2" ] || { problem "$1: status $(cat "$1/status"), expected $2"; cat "$1/stderr"; }
 }
 
 # counts DIR LOADED COMPUTED: the count line, the loaded-pair lines and the computed tasks.
