@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/fail.h"
+#include "common/status_line.h"
 
 namespace {
 
@@ -237,6 +238,7 @@ void cleanUpForStop() {
     children.swap(r.children);
     folders.swap(r.folders);
   }
+  endStatusLineForStop();
   for (pid_t child : children) stopChild(child);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) removeFolder(*it);
   removeUnfinishedOutputs();

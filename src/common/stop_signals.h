@@ -5,6 +5,8 @@
 //
 // What a stop cleans up, in this order, the same for a stop by a signal and for failRun and
 // failOutOfMemory (common/fail.h):
+//   0. the status line of a terminal (common/status_line.h): cleared, the terminal's whole
+//      height given back;
 //   1. the registered child processes: SIGTERM (to the child's process group when the child
 //      leads one), up to 2 seconds to end, then SIGKILL; each is reaped;
 //   2. the registered folders, with everything in them, last registered first;
@@ -63,7 +65,7 @@ class StopHold {
 };
 StopHold holdStop();
 
-// The cleanup a stop does (steps 1 to 3 above), for the stop helpers of common/fail. Two stops
+// The cleanup a stop does (steps 0 to 3 above), for the stop helpers of common/fail. Two stops
 // at once (a signal during a failRun) clean up one after the other, so neither ends the
 // process while the other is halfway.
 void cleanUpForStop();
