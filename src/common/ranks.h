@@ -48,6 +48,16 @@ int awaitSender();
 // Rank 0: receives `bytes` bytes that worker `rank` sent with sendToRoot.
 void receiveFrom(int rank, void* data, std::size_t bytes);
 
+// Progress, apart from the scores' stream: a worker sends `bytes` to rank 0 as one message,
+// returning once they are on their way; rank 0 takes the next such message of any worker
+// without waiting (false when none has arrived).
+void sendProgressToRoot(const std::string& bytes);
+bool receiveProgress(int& sender, std::string& bytes);
+
+// Rank 0 started by mpirun on its own machine: mpirun's standard error when it is a terminal
+// (a rank writes to mpirun's pipes, not to the user's terminal), else -1. -1 everywhere else.
+int launcherTerminal();
+
 // For the stop helpers. beginStopMessage makes the next writes to standard error reach the
 // console (on a worker they otherwise would not) and returns what the message starts with:
 // "rank <r>: " while the ranks compute together, else "" (static text: safe when memory has

@@ -37,6 +37,7 @@ std::atomic<void*> stopReserve{nullptr};
 
 constexpr int kScoreTag = 1;
 constexpr int kGreetingTag = 2;
+constexpr int kProgressTag = 3;
 // MPI_Init returns on every rank together, so a greeting that takes longer than this is lost.
 constexpr auto kGreetingLimit = std::chrono::seconds(20);
 // MPI counts are int: larger transfers go in pieces of this size.
@@ -168,25 +169,39 @@ void greetRanks() {
 // the same order. Left as it is when mpirun is to change the output (tags, time stamps,
 // files, XML), when standard output was redirected for this rank alone (it is then no
 // terminal), or where the system does not let a process take its parent's file.
-void takeLauncherOutput() {
-#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+// Whether this process was started by mpirun itself on mpirun's machine.
+bool startedByLauncher() {
   const char* launcher = std::getenv("OMPI_MCA_orte_hnp_uri");
   const char* daemon = std::getenv("OMPI_MCA_orte_local_daemon_uri");
-  if (!launcher || !daemon || std::strcmp(launcher, daemon) != 0 || !isatty(1)) return;
+  return launcher && daemon && std::strcmp(launcher, daemon) == 0;
+}
+
+// A copy of the launcher's open file `fd`; -1 where the system does not give it.
+int launcherFile(int fd) {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+  const int parent = static_cast<int>(syscall(SYS_pidfd_open, getppid(), 0));
+  if (parent < 0) return -1;
+  const int file = static_cast<int>(syscall(SYS_pidfd_getfd, parent, fd, 0));
+  close(parent);
+  return file;
+#else
+  (void)fd;
+  return -1;
+#endif
+}
+
+void takeLauncherOutput() {
+  if (!startedByLauncher() || !isatty(1)) return;
   for (const char* change : {"OMPI_MCA_orte_tag_output", "OMPI_MCA_orte_timestamp_output",
                              "OMPI_MCA_orte_output_filename", "OMPI_MCA_orte_xml_output"})
     if (std::getenv(change)) return;
-  const int parent = static_cast<int>(syscall(SYS_pidfd_open, getppid(), 0));
-  if (parent < 0) return;
-  const int output = static_cast<int>(syscall(SYS_pidfd_getfd, parent, 1, 0));
-  close(parent);
+  const int output = launcherFile(1);
   if (output < 0) return;
   struct stat mine, theirs;
   if (fstat(1, &mine) == 0 && fstat(output, &theirs) == 0 &&
       (mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino))
     dup2(output, 1);
   close(output);
-#endif
 }
 
 void discardConsole() {
@@ -278,6 +293,39 @@ void receiveFrom(int sender, void* data, std::size_t bytes) {
   for (std::size_t got = 0; got < bytes; got += kPiece)
     MPI_Recv(at + got, static_cast<int>(std::min(kPiece, bytes - got)), MPI_BYTE, sender, kScoreTag,
              MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+}
+
+void sendProgressToRoot(const std::string& bytes) {
+  MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, kProgressTag,
+           MPI_COMM_WORLD);
+}
+
+bool receiveProgress(int& sender, std::string& bytes) {
+  int arrived = 0;
+  MPI_Status status;
+  MPI_Iprobe(MPI_ANY_SOURCE, kProgressTag, MPI_COMM_WORLD, &arrived, &status);
+  if (!arrived) return false;
+  int count = 0;
+  MPI_Get_count(&status, MPI_BYTE, &count);
+  bytes.resize(static_cast<std::size_t>(count));
+  sender = status.MPI_SOURCE;
+  MPI_Recv(bytes.data(), count, MPI_BYTE, sender, kProgressTag, MPI_COMM_WORLD,
+           MPI_STATUS_IGNORE);
+  return true;
+}
+
+int launcherTerminal() {
+  // Taken once: the copy stays open for the run.
+  static const int terminal = [] {
+    if (rank != 0 || !startedByLauncher()) return -1;
+    const int file = launcherFile(2);
+    if (file >= 0 && !isatty(file)) {
+      close(file);
+      return -1;
+    }
+    return file;
+  }();
+  return terminal;
 }
 
 const char* beginStopMessage() {

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "matchscore/engine/pair_task.h"
 #include "matchscore/ranks/distributed_scores.h"
 #include "matchscore/ranks/rank_deal.h"
+#include "matchscore/ranks/shared_progress.h"
 #include "matchscore/work/score_merge.h"
 #include "matchscore/work/task_memory.h"
 #include "matchscore/work/task_scores.h"
@@ -120,11 +122,19 @@ void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
   std::thread collector;
   if (rank == 0 && ranks > 1)
     collector = std::thread(collectWorkerScores, std::ref(region), workList.size() - mine.size());
+  // The workers' progress, for rank 0's record of the whole job.
+  std::thread progress;
+  std::atomic<bool> computing{true};
+  if (settings.progress && settings.shareProgress && ranks > 1)
+    progress = ships ? startProgressShipping(*settings.progress, mine, computing)
+                     : startProgressCollecting(*settings.progress, ranks - 1);
   runTasks(region, compute, nodeCount, ships);
   region.board.dropSpares();  // the table the scores merge into takes their place
   if (region.board.stopped()) failRun(region.board.stopMessage());
   if (region.emptyPrior.found) failRun(emptyPriorMessage(region) + kDivisionByZero);
   if (collector.joinable()) collector.join();
+  computing = false;
+  if (progress.joinable()) progress.join();
   for (const std::string& note : region.workerNotes) writeErr(note);
   if (region.board.stopped()) failRun(region.board.stopMessage());
   // Rank 0 now holds every score and a worker has sent all of its own.

@@ -44,6 +44,11 @@
 // its source holds already is passed over, every other is computed and offered to the source,
 // and its scores are let go at once; matchScores stays empty. The source is closed with the
 // count of the job's tasks it held.
+//
+// With settings.progress, every task's start, finished iterations and end (or its load from
+// the source) go into that record as they happen; with settings.shareProgress on more than one
+// rank, every worker sends its tasks' progress to rank 0 once a second, so that rank 0's record
+// shows the whole job.
 void computeMatchScores(const IterationSettings& settings, const VecStr& spList,
                         const VecStr& idList, const std::vector<worklist>& workList,
                         const std::vector<blastscore>& blastscoreList, PairSource& source,

@@ -21,6 +21,7 @@
 #include "matchscore/engine/task_board.h"
 #include "matchscore/kernel/dense_step.h"
 #include "matchscore/ranks/distributed_scores.h"
+#include "matchscore/work/pair_progress.h"
 #include "matchscore/work/score_vector.h"
 #include "matchscore/work/task_matrices.h"
 #include "matchscore/work/task_memory.h"
@@ -156,6 +157,7 @@ bool iterate(PairRegion& region, int t, int tid, PairWorkspace& ws) {
       nonzero = ws.X.n_nonzero;
     }
     if (region.board.stopped()) return false;
+    noteIterations(settings.progress, t, k);
     writeOut(kNonzero + std::to_string(nonzero) + "\n");
     writeOut(timingLine(kIterationTime, cpuSecondsSince(stepStart), t));
   }
@@ -220,6 +222,7 @@ void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws) {
           " (" + formatBytes(memory) + ")" + keepFewerScores(region.inputs, region.board.budget()));
     return;
   }
+  noteTaskBegun(region.inputs.settings.progress, t);
   try {
     writeOut(kComputingTask + std::to_string(t) + "\n");
     buildNetworks(task, ws);
@@ -230,8 +233,8 @@ void computeTask(PairRegion& region, int t, int tid, PairWorkspace& ws) {
         region.emptyPrior.task = t;
         region.emptyPrior.hadEntries = ws.H.n_nonzero > 0;
       }
-    } else if (iterate(region, t, tid, ws)) {
-      keepScores(region, t, tid, ws);
+    } else if (iterate(region, t, tid, ws) && keepScores(region, t, tid, ws)) {
+      noteTaskEnded(region.inputs.settings.progress, t, TaskState::done);
     }
   } catch (const std::bad_alloc&) {
     region.board.stop("Error: out of memory while computing the match scores of " +
@@ -284,6 +287,7 @@ std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine)
     writematrix(prior, name);
     std::snprintf(name, sizeof name, kLastFile, t);
     std::remove(name);
+    noteTaskEnded(region.inputs.settings.progress, t, TaskState::loaded);
     const std::size_t count = scores.count;
     const std::uint64_t bytes = taskScoreBytes(count, scores.colStart.size() - 1);
     region.board.chargeScores(bytes);

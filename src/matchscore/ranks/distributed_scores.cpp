@@ -97,6 +97,7 @@ void settingsFields(Wire& wire, Settings& settings) {
   wire.field(settings.reverse);
   wire.field(settings.form);
   wire.field(settings.store);
+  wire.field(settings.shareProgress);
 }
 
 template <typename Wire, typename Task>

@@ -25,9 +25,9 @@ struct DealtWork {
   bool rootHasTemp = false;  // rank 0's working folder has a Temp folder
 };
 
-// The bytes of the work: the settings (the pair store's folder included; not the memory
-// budget nor the dense kernel, which every rank chooses for its own machine; the kernels give
-// the same bytes), the similarity file of
+// The bytes of the work: the settings (the pair store's folder and whether to share progress
+// included; not the memory budget nor the dense kernel, which every rank chooses for its own
+// machine; the kernels give the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
 // species and identifier lists, the work list, the prior records and whether rank 0's working
 // folder has a Temp folder.

@@ -1,6 +1,6 @@
 // What the per-pair iteration is told by the run: its options, the form of the iterate, the
-// dense kernel, the memory budget, the pair store and where each species pair's similarity
-// file is.
+// dense kernel, the memory budget, the pair store, where each species pair's similarity file
+// is and where it tells how far it is.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 // the settings only name the kernel to use.
 enum class DenseKernel;
 DenseKernel fastestDenseKernel();
+
+struct PairProgress;
 
 // How the iterate X is held. The networks and the prior are sparse, but X fills in within a
 // few iterations on real networks, and a sparse product on a nearly full X costs several times
@@ -48,4 +50,9 @@ struct IterationSettings {
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.
   std::function<std::string(int sp1, int sp2)> similarityFile;
+  // Where the computation tells how far each task is (pair_progress.h); none when null. On more
+  // than one rank, `shareProgress` has every worker send its tasks' progress to rank 0, whose
+  // record then shows the whole job; a worker makes its own record for that.
+  PairProgress* progress = nullptr;
+  bool shareProgress = false;
 };
