@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include <dragonbox/dragonbox.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,14 @@ bool standardOutputDiscarded() {
   // The null device is the character device of that number, whatever node it was opened by.
   return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat("/dev/null", &null) == 0 &&
          S_ISCHR(out.st_mode) && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
+}
+
+void discardStandardOutput() {
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
 }
 
 void writeErr(const std::string& text) {

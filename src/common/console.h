@@ -18,6 +18,11 @@ void writeOut(const std::string& text);
 // exists only to be read there need not be produced at all.
 bool standardOutputDiscarded();
 
+// Sends standard output to the null device from here on (what was written before is flushed
+// first), so that nothing written to it is seen or, where standardOutputDiscarded is asked,
+// even made.
+void discardStandardOutput();
+
 // Writes `text` to standard error with a single unformatted call (no stream state is read or
 // changed, so worker threads may call it while the trace runs).
 void writeErr(const std::string& text);

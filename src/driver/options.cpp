@@ -94,6 +94,8 @@ constexpr const char* kBadDeal = "Bad 'deal' option: the number of jobs must be 
 constexpr const char* kDealWithScoreFile =
     "Bad 'deal' option: the deal weighs the pairs by their networks, which a run with "
     "--scorefile does not read";
+constexpr const char* kEmptyCache = "Bad 'cache' option: the folder name is empty";
+constexpr const char* kEmptyLog = "Bad 'log' option: the file name is empty";
 
 // Positions in this table identify the options; the order is the one the parser knows.
 enum OptionId {
@@ -114,7 +116,9 @@ enum OptionId {
   kOut,
   kVersion,
   kJob,
-  kDeal
+  kDeal,
+  kLog,
+  kQuiet
 };
 
 const struct option kOptions[] = {
@@ -136,8 +140,19 @@ const struct option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"job", required_argument, nullptr, kJob},
     {"deal", required_argument, nullptr, kDeal},
+    {"log", required_argument, nullptr, kLog},
+    {"quiet", no_argument, nullptr, kQuiet},
     {nullptr, 0, nullptr, 0},
 };
+
+// An argument as a shell would need it to read it back.
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n'\"\\$`*?[]{}()<>|;&#~") == std::string::npos)
+    return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 // "Error: <message>" and an empty line when `message` is not empty, then the usage text.
 std::string usageText(const std::string& message) {
@@ -270,7 +285,7 @@ void applyOption(int id, RunOptions& o) {
       break;
     case kCache:
       // An empty name is most likely an unset variable: refused rather than run unstored.
-      if (*optarg == '\0') refuse("Bad 'cache' option: the folder name is empty");
+      if (*optarg == '\0') refuse(kEmptyCache);
       o.cacheDir = optarg;
       break;
     case kClMinPri:
@@ -296,6 +311,13 @@ void applyOption(int id, RunOptions& o) {
       break;
     case kDeal:
       o.dealJobs = integerInRange(id, kBadDeal, 1, INT_MAX);
+      break;
+    case kLog:
+      if (*optarg == '\0') refuse(kEmptyLog);
+      o.logFile = optarg;
+      break;
+    case kQuiet:
+      o.quiet = true;
       break;
     case kVersion:
       printVersion();
@@ -330,6 +352,7 @@ void usage(const std::string& message) { std::cerr << usageText(message); }
 
 void getoptions(int argc, char** argv, RunOptions& options) {
   options = RunOptions{};
+  for (int i = 1; i < argc; ++i) options.commandLine += (i > 1 ? " " : "") + shellWord(argv[i]);
   optind = 0;  // 0, not 1: the parser starts afresh, whatever an earlier scan left
   int id;
   while ((id = getopt_long_only(argc, argv, "", kOptions, nullptr)) != -1) applyOption(id, options);

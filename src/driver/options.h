@@ -30,6 +30,9 @@ struct RunOptions {
   int jobIndex = 0;  // --job I/N: compute only job I's share of the pairs (into the pair store)
   int jobCount = 0;  // N of --job I/N; 0: not a job, the whole run
   int dealJobs = 0;  // --deal N: print how N jobs share the pairs and what each needs; 0: no
+  std::string logFile;      // --log: the file the run's progress is appended to; empty: none
+  bool quiet = false;       // --quiet: nothing of the console record on standard output
+  std::string commandLine;  // the arguments as given (the parser reorders them), for the log
 };
 
 // Sets `options` to the defaults, then parses the command line into it in the long-only

@@ -11,11 +11,13 @@
 #include "common/trace.h"
 #include "common/version.h"
 #include "driver/options.h"
+#include "driver/run_progress.h"
 #include "driver/run_stages.h"
 #include "matchscore/engine/pair_iteration.h"
 #include "matchscore/ranks/distributed_scores.h"
 #include "matchscore/store/pair_store.h"
 #include "matchscore/store/stored_pairs.h"
+#include "matchscore/work/pair_progress.h"
 #include "matchscore/work/temp_files.h"
 
 namespace {
@@ -31,6 +33,12 @@ int runWorker() {
   if (hasTempFolder()) removeLeftovers("Temp", kOutputStem);  // this rank's own Temp
   setRunStage("computing the match scores");
   if (!work.settings.store.empty()) openPairStore(work.settings.store);
+  // Rank 0 shows the whole job: this rank's progress goes to it.
+  std::unique_ptr<PairProgress> progress;
+  if (work.settings.shareProgress) {
+    progress = std::make_unique<PairProgress>(work.workList.size());
+    work.settings.progress = progress.get();
+  }
   const std::unique_ptr<PairSource> source =
       pairSourceFor(work.settings, work.spList, work.idList, work.workList, work.blastscoreList);
   PairTable none;  // the scores go to rank 0
@@ -61,10 +69,12 @@ int runTandrel(int argc, char** argv) {
   normalizeSimilarities(state);
   if (state.options.dealJobs > 0) {
     printDeal(state);
+    finishProgress();
     return 0;
   }
   obtainScores(state);
   if (writesClusters(state.options)) clusterScores(state);
+  finishProgress();
   DEBUGP(4);
   return 0;
 }

@@ -16,9 +16,11 @@
 #include "common/leftovers.h"
 #include "common/memory_limit.h"
 #include "common/output_file.h"
+#include "common/ranks.h"
 #include "common/text_file.h"
 #include "common/trace.h"
 #include "driver/node_index.h"
+#include "driver/run_progress.h"
 #include "driver/thread_start.h"
 #include "input/data_description.h"
 #include "matchscore/engine/pair_iteration.h"
@@ -41,6 +43,7 @@ constexpr const char* kDealJob = "job %s\t%s\t%s\t%s\t%s\n";
 constexpr const char* kDealFinal = "final\t%s\t%s\t%s\tevery pair loaded, default mode\n";
 constexpr const char* kDealFinalReverse =
     "final --reverse\t%s\t%s\t%s\tevery pair loaded, reverse mode\n";
+constexpr const char* kPairsToCompute = "%s species pairs";
 constexpr const char* kNonReverseBanner =
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!Run Kpartite non-reverse"
     "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
@@ -82,6 +85,7 @@ void removeRunLeftovers(const RunOptions& options) {
 void readRunOptions(int argc, char** argv, RunOptions& options) {
   getoptions(argc, argv, options);
   printSummary(options);
+  if (options.quiet) discardStandardOutput();
 }
 
 // The prefix is not bounded, so the name is not formed in a fixed buffer.
@@ -106,12 +110,13 @@ void checkRunStart(const RunOptions& options) {
     if (options.scoreFile.empty()) checkOutput(scoreFileName(options));
     checkOutput(options.outFile);
   }
+  startProgress(options);  // opens the log, which may stop the run
   if (options.scoreFile.empty() && !options.cacheDir.empty()) openPairStore(options.cacheDir);
   removeRunLeftovers(options);
 }
 
 void loadData(RunState& state) {
-  setRunStage("loading the data");
+  enterStage("loading the data");
   if (!state.options.scoreFile.empty()) {
     grabSequenceData(state.options.descFile, state.spList, state.nodes, state.options.threadCount);
     std::cerr << "size of sp-list: " << state.spList.size() << "\n";
@@ -141,14 +146,14 @@ void checkStarFiles(const RunState& state) {
 
 void indexData(RunState& state) {
   DEBUGP(101);
-  setRunStage("indexing the identifiers");
+  enterStage("indexing the identifiers");
   indexLoadedData(state.nodes, state.spList, state.blastScores, state.intxns, state.idList,
                   state.id2idx, state.idx2sp);
 }
 
 void buildWork(RunState& state) {
   writeOut(kCreatingWorkList);
-  setRunStage("building the work list");
+  enterStage("building the work list");
   buildWorkList(state.spList, state.intxns, state.idx2sp, state.workList, state.numberTable,
                 state.adjTables);
   DEBUGP(102);
@@ -160,7 +165,7 @@ void buildWork(RunState& state) {
 }
 
 void normalizeSimilarities(RunState& state) {
-  setRunStage("normalizing the similarity scores");
+  enterStage("normalizing the similarity scores");
   buildBlastscoreList(state.blastScores, state.idList, state.blastscoreList);
   DEBUGP(104);
   if (state.options.dealJobs == 0) writeOut(kComputing);
@@ -186,23 +191,28 @@ IterationSettings iterationSettings(const RunState& state) {
 }
 
 void computeScores(RunState& state) {
-  setRunStage("computing the match scores");
-  const IterationSettings settings = iterationSettings(state);
+  enterStage("computing the match scores",
+             fillIn(kPairsToCompute, {std::to_string(state.workList.size())}));
+  IterationSettings settings = iterationSettings(state);
+  settings.progress = beginPairStage(state.spList, state.workList, settings.K, settings.threads,
+                                     rankCount(), settings.store);
+  settings.shareProgress = settings.progress != nullptr;
   const std::unique_ptr<PairSource> source =
       pairSourceFor(settings, state.spList, state.idList, state.workList, state.blastscoreList);
   computeMatchScores(settings, state.spList, state.idList, state.workList, state.blastscoreList,
                      *source, state.matchScores);
+  endPairStage();
 }
 
 void writeScores(RunState& state) {
-  setRunStage("writing the match-score file");
+  enterStage("writing the match-score file");
   writeOutScores(state.matchScores, state.idList, scoreFileName(state.options),
                  state.options.threadCount);
 }
 
 void readScores(RunState& state) {
   DEBUGP(2);
-  setRunStage("reading the match-score file");
+  enterStage("reading the match-score file");
   readMatchScoreFile(state.options.scoreFile, state.idList, state.options.threadCount,
                      state.matchScores);
 }
@@ -239,7 +249,7 @@ void printDeal(const RunState& state) {
 }
 
 void clusterScores(RunState& state) {
-  setRunStage("clustering");
+  enterStage("clustering");
   const RunOptions& o = state.options;
   if (o.reverse) {
     std::cerr << kReverseBanner;

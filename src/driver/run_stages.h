@@ -44,10 +44,11 @@ std::string scoreFileName(const RunOptions& options);
 bool writesClusters(const RunOptions& options);
 
 // Stops the run before any work on a null cluster file name, a thread count the system cannot
-// start, a match-score or cluster file that cannot be created (when the run writes them), or a
-// pair store folder that cannot be used (created when missing; not used when the scores come
-// from a file, nor by the deal). Then removes what killed runs left where this one writes
-// (common/leftovers.h), naming each; the deal, which writes nothing, leaves them.
+// start, a match-score or cluster file that cannot be created (when the run writes them), a log
+// that cannot be opened, or a pair store folder that cannot be used (created when missing; not
+// used when the scores come from a file, nor by the deal). Starts what shows the run's
+// progress (run_progress.h), but for the deal. Then removes what killed runs left where this
+// one writes (common/leftovers.h), naming each; the deal, which writes nothing, leaves them.
 void checkRunStart(const RunOptions& options);
 
 // The species and identifiers, with the similarity scores and interactions unless the match

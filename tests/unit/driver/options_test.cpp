@@ -36,7 +36,8 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
   const RunOptions earlier =
       parse({"--prefix=p", "--K=30", "--threadid=2", "--thresh=2", "--alpha=0.5", "--maxveclen=7",
              "--scorefile=s", "--cache=c", "--cl_min_pri_thresh=0.5", "--cl_min_sec_thresh=0.5",
-             "--cl_max_per_sp=2", "--readstar", "--reverse", "--o=out.txt", "other.in"});
+             "--cl_max_per_sp=2", "--readstar", "--reverse", "--o=out.txt", "--log=l", "--quiet",
+             "other.in"});
   const RunOptions job = parse({"--job=1/2", "--cache=c", "other.in"});
   const RunOptions dealt = parse({"--deal=3", "other.in"});
   RunOptions s = parse({"data.in"}, false, earlier);
@@ -56,6 +57,8 @@ TEST(Options, DefaultsWithOnlyTheDescription) {
   EXPECT_EQ(s.outFile, "tmp_output_cluster.txt");
   EXPECT_EQ(s.threadCount, 4);
   EXPECT_EQ(s.cacheDir, "");
+  EXPECT_EQ(s.logFile, "");
+  EXPECT_FALSE(s.quiet);
   const RunOptions notJob = parse({"data.in"}, false, job);
   EXPECT_EQ(notJob.jobIndex, 0);
   EXPECT_EQ(notJob.jobCount, 0);
@@ -82,11 +85,26 @@ TEST(Options, JobAndDealTakeTheirNumbers) {
   EXPECT_EQ(deal.jobCount, 0);
 }
 
+TEST(Options, LogTakesAFileAndQuietStandsAlone) {
+  const RunOptions s = parse({"-l", "run.log", "data.in", "--q"});
+  EXPECT_EQ(s.logFile, "run.log");
+  EXPECT_TRUE(s.quiet);
+  EXPECT_EQ(s.descFile, "data.in");
+  EXPECT_EQ(parse({"--log=a b.log", "--quiet", "data.in"}).logFile, "a b.log");
+  const RunOptions none = parse({"data.in"});
+  EXPECT_EQ(none.logFile, "");
+  EXPECT_FALSE(none.quiet);
+  EXPECT_EXIT(parse({"data.in", "--log", ""}), ExitedWithCode(1),
+              HasSubstr("Error: Bad 'log' option: the file name is empty"));
+  EXPECT_EXIT(parse({"data.in", "--quiet=yes"}), ExitedWithCode(1),
+              HasSubstr("doesn't allow an argument"));
+}
+
 // Users shorten options: every prefix that named one option before the options added since the
-// first release (--cache, --job, --deal) existed names the same option now, and every prefix
-// ambiguous then stays so (an exact name always wins).
+// first release (--cache, --job, --deal, --log, --quiet) existed names the same option now, and
+// every prefix ambiguous then stays so (an exact name always wins).
 TEST(Options, AddedOptionsLeaveEveryPrefixAsItWas) {
-  const std::vector<std::string> added = {"cache", "job", "deal"};
+  const std::vector<std::string> added = {"cache", "job", "deal", "log", "quiet"};
   const auto isAdded = [&](const std::string& name) {
     return std::find(added.begin(), added.end(), name) != added.end();
   };
@@ -125,6 +143,8 @@ TEST(Options, AddedOptionsLeaveEveryPrefixAsItWas) {
   EXPECT_EQ(resolve(all, "c"), '?');
   EXPECT_EQ(resolve(all, "j"), resolve(all, "job"));
   EXPECT_EQ(resolve(all, "d"), resolve(all, "deal"));
+  EXPECT_EQ(resolve(all, "l"), resolve(all, "log"));
+  EXPECT_EQ(resolve(all, "q"), resolve(all, "quiet"));
 }
 
 TEST(Options, LongOnlySpellingsPrefixesAndPositions) {
