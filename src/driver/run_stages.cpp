@@ -167,6 +167,8 @@ void buildWork(RunState& state) {
 void normalizeSimilarities(RunState& state) {
   enterStage("normalizing the similarity scores");
   buildBlastscoreList(state.blastScores, state.idList, state.blastscoreList);
+  if (state.options.scoreFile.empty() && !state.options.cacheDir.empty())
+    findPriorBests(state.blastScores, state.idList, state.idx2sp, state.priorBests);
   DEBUGP(104);
   if (state.options.dealJobs == 0) writeOut(kComputing);
 }
@@ -181,6 +183,7 @@ IterationSettings iterationSettings(const RunState& state) {
   settings.reverse = o.reverse;
   if (o.scoreFile.empty()) settings.store = o.cacheDir;
   settings.job = JobShare{o.jobIndex, o.jobCount};
+  if (!state.priorBests.best.empty()) settings.priorBests = &state.priorBests;
   const std::string descFile = o.descFile;
   const VecStr* spList = &state.spList;
   settings.similarityFile = [descFile, spList](int sp1, int sp2) {

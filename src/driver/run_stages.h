@@ -29,6 +29,7 @@ struct RunState {
   VecInt numberTable;
   std::vector<VecVecInt> adjTables;
   std::vector<blastscore> blastscoreList;
+  PriorBests priorBests;  // with the pair store only
   PairTable matchScores;
 };
 
@@ -64,8 +65,8 @@ void indexData(RunState& state);
 // The work list and the Temp files that describe it (not for the deal).
 void buildWork(RunState& state);
 
-// The similarity scores normalized for the prior, then the "----- Computing -----" line (not
-// for the deal).
+// The similarity scores normalized for the prior (and, for the pair store, every protein's best
+// score), then the "----- Computing -----" line (not for the deal).
 void normalizeSimilarities(RunState& state);
 
 // The iteration's settings from the run's options.

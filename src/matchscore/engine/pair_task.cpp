@@ -271,14 +271,24 @@ std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine)
   std::vector<matrix> prior;
   for (int t : mine) {
     if (region.job) {  // a job passes over what its source holds, and leaves it there
-      if (region.source.holds(t))
+      if (region.source.holds(t)) {
         ++region.loaded;
-      else
+        noteTaskEnded(region.inputs.settings.progress, t, TaskState::loaded);
+      } else {
         compute.push_back(t);
+      }
       continue;
     }
     TaskScores scores;
-    if (!region.source.load(t, scores, prior)) {
+    std::string note;
+    const bool held = region.source.load(t, scores, prior, note);
+    if (!note.empty()) {  // a worker's standard error goes nowhere: rank 0 says it
+      if (region.buildsTable)
+        writeErr(note);
+      else
+        shipNote(note);
+    }
+    if (!held) {
       compute.push_back(t);
       continue;
     }

@@ -24,4 +24,6 @@ std::string emptyPriorMessage(const PairRegion& region);
 // scores are charged and checked against the budget; a worker sends them on to rank 0 at once.
 // A job only asks whether the source holds each task (counted in region.loaded), writing no
 // Temp file for it.
+// What the source says of a task it could not give goes to standard error, from a worker
+// through rank 0.
 std::vector<int> takeHeldTasks(PairRegion& region, const std::vector<int>& mine);

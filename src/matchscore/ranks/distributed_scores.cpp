@@ -122,7 +122,7 @@ constexpr const char* kTempFilesMissing = ": its pairs' Temp files are not writt
 
 // What precedes a task's scores on the wire; the column offsets, rows and values follow. A
 // header of task kMissingTemp is a worker's note instead, followed by `count` bytes naming its
-// working folder.
+// working folder; one of task kNote is followed by `count` bytes of text for standard error.
 struct ScoresHeader {
   std::int64_t task = 0;
   std::uint64_t count = 0;    // scores
@@ -130,6 +130,7 @@ struct ScoresHeader {
   std::int64_t loaded = 0;    // 1: loaded from the pair store, not computed
 };
 constexpr std::int64_t kMissingTemp = -1;
+constexpr std::int64_t kNote = -2;
 
 std::string workingFolder() {
   std::string folder(256, '\0');
@@ -158,6 +159,9 @@ std::string packWork(const IterationSettings& settings, const VecStr& spList, co
   out.field(static_cast<std::uint64_t>(workList.size()));
   for (const worklist& task : workList) taskFields(out, task);
   out.field(blastscoreList);
+  const bool bests = !settings.store.empty() && settings.priorBests;
+  out.field(bests ? settings.priorBests->best : std::vector<double>());
+  out.field(bests ? settings.priorBests->source : VecInt());
   out.field(hasTempFolder());
   return bytes;
 }
@@ -175,6 +179,9 @@ void unpackWork(const std::string& bytes, DealtWork& work) {
   work.workList.resize(static_cast<std::size_t>(tasks));
   for (worklist& task : work.workList) taskFields(in, task);
   in.field(work.blastscoreList);
+  in.field(work.bests.best);
+  in.field(work.bests.source);
+  settings.priorBests = work.bests.best.empty() ? nullptr : &work.bests;
   in.field(work.rootHasTemp);
   if (similarityFiles.empty()) {
     settings.similarityFile = nullptr;
@@ -202,6 +209,14 @@ void noteMissingTemp(const DealtWork& work, int rank, int ranks) {
   sendToRoot(folder.data(), folder.size());
 }
 
+void shipNote(const std::string& text) {
+  ScoresHeader header;
+  header.task = kNote;
+  header.count = text.size();
+  sendToRoot(&header, sizeof header);
+  sendToRoot(text.data(), text.size());
+}
+
 void shipTaskScores(int t, const TaskScores& scores, bool loaded) {
   ScoresHeader header;
   header.task = t;
@@ -218,11 +233,12 @@ int receiveTaskScores(TaskScores& scores, bool* loaded, std::vector<std::string>
   int sender = awaitSender();
   ScoresHeader header;
   receiveFrom(sender, &header, sizeof header);
-  while (header.task == kMissingTemp) {
-    std::string folder(static_cast<std::size_t>(header.count), '\0');
-    receiveFrom(sender, folder.data(), folder.size());
-    const std::string note =
-        "rank " + std::to_string(sender) + ": " + kNoTempFolder + folder + kTempFilesMissing;
+  while (header.task == kMissingTemp || header.task == kNote) {
+    std::string text(static_cast<std::size_t>(header.count), '\0');
+    receiveFrom(sender, text.data(), text.size());
+    const std::string note = header.task == kNote ? text
+                                                  : "rank " + std::to_string(sender) + ": " +
+                                                        kNoTempFolder + text + kTempFilesMissing;
     if (notes)
       notes->push_back(note);
     else

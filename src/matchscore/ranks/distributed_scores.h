@@ -22,6 +22,7 @@ struct DealtWork {
   VecStr idList;
   std::vector<worklist> workList;
   std::vector<blastscore> blastscoreList;
+  PriorBests bests;          // with the pair store: what settings.priorBests points to
   bool rootHasTemp = false;  // rank 0's working folder has a Temp folder
 };
 
@@ -29,8 +30,8 @@ struct DealtWork {
 // included; not the memory budget nor the dense kernel, which every rank chooses for its own
 // machine; the kernels give the same bytes), the similarity file of
 // every task's species pair named in full (workers may not read the data description), the
-// species and identifier lists, the work list, the prior records and whether rank 0's working
-// folder has a Temp folder.
+// species and identifier lists, the work list, the prior records, the proteins' best scores
+// when the pair store keeps them and whether rank 0's working folder has a Temp folder.
 std::string packWork(const IterationSettings& settings, const VecStr& spList, const VecStr& idList,
                      const std::vector<worklist>& workList,
                      const std::vector<blastscore>& blastscoreList);
@@ -48,9 +49,14 @@ void noteMissingTemp(const DealtWork& work, int rank, int ranks);
 // they are on their way.
 void shipTaskScores(int t, const TaskScores& scores, bool loaded = false);
 
+// A worker: sends `text` (whole lines) for rank 0's standard error; it goes with the scores, so
+// rank 0 keeps it with the other notes of the workers.
+void shipNote(const std::string& text);
+
 // Rank 0: receives the next task's scores any worker sends into `scores` and returns the
 // task, and in `loaded` whether the worker took them from the pair store; a worker's note that
-// it has no Temp folder, received first, goes to `notes` (or to standard error without it; a
+// it has no Temp folder, or a note it shipped, received first, goes to `notes` (or to
+// standard error without it; a
 // receiver beside threads that write trace lines keeps the note for later, since a line written
 // between two pieces of theirs would split it). Throws std::bad_alloc when their buffers cannot
 // be taken.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -19,7 +20,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pair store entries are
 
 namespace {
 constexpr char kMagic[8] = {'t', 'd', 'r', 'l', 'p', 'a', 'i', 'r'};
-constexpr std::uint32_t kFormat = 1;
+// Layout 2 adds the best scores of the pair's proteins after the names.
+constexpr std::uint32_t kPlainFormat = 1;
+constexpr std::uint32_t kBestsFormat = 2;
 // Longer species names are not read: no data description names such a species.
 constexpr std::uint32_t kLongestName = 1u << 16;
 // Keys are read and converted this many at a time.
@@ -53,10 +56,10 @@ T take(const char*& in) {
   return value;
 }
 
-std::string packHeader(const PairInputs& in, std::uint64_t count) {
+std::string packHeader(const PairInputs& in, std::uint64_t count, std::uint32_t format) {
   std::string out;
   put(out, kMagic, sizeof kMagic);
-  put(out, kFormat);
+  put(out, format);
   put(out, in.method);
   put(out, in.form);
   put(out, in.K);
@@ -164,10 +167,43 @@ EntryState openEntry(const std::string& file, EntryReader& entry) {
   return EntryState::loaded;
 }
 
+// The bytes of the proteins' best scores in an entry of header `h`.
+std::uint64_t bestsBytes(const Header& h) {
+  return h.format == kBestsFormat ? sizeof(double) * (std::uint64_t{h.nodes1} + h.nodes2) : 0;
+}
+
+// What differs between the entry's inputs `stored` and `inputs`; the best scores are read for a
+// changed prior when they can explain it (the reader stands right after the names).
+void describeChange(EntryReader& entry, const Header& h, const PairInputs& stored,
+                    const PairInputs& inputs, EntryChange& change) {
+  change.stored = stored;
+  change.species = stored.species1 != inputs.species1 || stored.species2 != inputs.species2;
+  change.network1 = stored.nodes1 != inputs.nodes1 || stored.network1 != inputs.network1;
+  change.network2 = stored.nodes2 != inputs.nodes2 || stored.network2 != inputs.network2;
+  change.K = stored.K != inputs.K;
+  change.alpha = std::memcmp(&stored.alpha, &inputs.alpha, sizeof stored.alpha) != 0;
+  change.maxveclen = stored.maxveclen != inputs.maxveclen;
+  change.method = stored.form != inputs.form || stored.method != inputs.method;
+  change.prior = stored.prior != inputs.prior;
+  if (!change.prior || change.species || change.network1 || change.network2 ||
+      h.format != kBestsFormat || inputs.best1.size() != h.nodes1 ||
+      inputs.best2.size() != h.nodes2 ||
+      kHeaderBytes + h.nameBytes1 + h.nameBytes2 + bestsBytes(h) > entry.size)
+    return;
+  std::vector<double> best(std::size_t{h.nodes1} + h.nodes2);
+  if (!best.empty() && !entry.take(best.data(), best.size() * sizeof(double))) return;
+  change.bestsStored = true;
+  for (std::size_t u = 0; u < best.size(); ++u) {
+    const double now = u < h.nodes1 ? inputs.best1[u] : inputs.best2[u - h.nodes1];
+    if (now > best[u]) change.raised.push_back(static_cast<int>(u));
+    if (now < best[u]) ++change.fallen;
+  }
+}
+
 // Reads the header and the names into `h` and `stored`; `loaded` when they match `inputs` and
-// the file is as long as they say.
+// the file is as long as they say. A stale entry fills `change` when given.
 EntryState readStoredInputs(EntryReader& entry, const PairInputs& inputs, Header& h,
-                            PairInputs& stored) {
+                            PairInputs& stored, EntryChange* change) {
   const std::uint64_t size = entry.size;
   char raw[kHeaderBytes];
   if (size < kHeaderBytes + sizeof(std::uint64_t) || !entry.take(raw, sizeof raw)) {
@@ -179,7 +215,10 @@ EntryState readStoredInputs(EntryReader& entry, const PairInputs& inputs, Header
     entry.problem = "does not begin as an entry does";
     return EntryState::damaged;
   }
-  if (h.format != kFormat) return EntryState::stale;  // another program's layout
+  if (h.format != kPlainFormat && h.format != kBestsFormat) {  // another program's layout
+    if (change) change->layout = true;
+    return EntryState::stale;
+  }
   const std::uint64_t names = std::uint64_t{h.nameBytes1} + h.nameBytes2;
   if (h.nameBytes1 > kLongestName || h.nameBytes2 > kLongestName ||
       kHeaderBytes + names + sizeof(std::uint64_t) > size) {
@@ -201,11 +240,14 @@ EntryState readStoredInputs(EntryReader& entry, const PairInputs& inputs, Header
   stored.maxveclen = h.maxveclen;
   stored.form = h.form;
   stored.method = h.method;
-  if (!(stored == inputs)) return EntryState::stale;
+  if (!(stored == inputs)) {
+    if (change) describeChange(entry, h, stored, inputs, *change);
+    return EntryState::stale;
+  }
 
   const std::uint64_t pairs = std::uint64_t{h.nodes1} * h.nodes2;
   const std::uint64_t expected =
-      kHeaderBytes + names + std::uint64_t{12} * h.count + sizeof(std::uint64_t);
+      kHeaderBytes + names + bestsBytes(h) + std::uint64_t{12} * h.count + sizeof(std::uint64_t);
   if (h.count > pairs || size != expected) {
     entry.problem = h.count > pairs
                         ? "holds more scores than its species have node pairs"
@@ -279,16 +321,19 @@ bool PairInputs::operator==(const PairInputs& o) const {
 
 namespace {
 // Reads the entry `file` through, checking everything: its scores go to `scores` when given
-// (which is left as it is unless the entry loads), else none is kept.
+// (which is left as it is unless the entry loads), else none is kept. A stale entry fills
+// `change` when given.
 EntryState readEntry(const std::string& file, const PairInputs& inputs, TaskScores* scores,
-                     std::string& problem) {
+                     std::string& problem, EntryChange* change) {
   EntryReader entry(problem);
   EntryState state = openEntry(file, entry);
   if (state != EntryState::loaded) return state;
   Header h{};
   PairInputs stored;
-  state = readStoredInputs(entry, inputs, h, stored);
+  state = readStoredInputs(entry, inputs, h, stored, change);
   if (state != EntryState::loaded) return state;
+  // The best scores only explain a change: read past them, into the checksum.
+  if (!readThrough(entry, bestsBytes(h))) return EntryState::damaged;
 
   const std::size_t count = static_cast<std::size_t>(h.count);
   TaskScores loaded;
@@ -309,12 +354,13 @@ EntryState readEntry(const std::string& file, const PairInputs& inputs, TaskScor
 }  // namespace
 
 EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, TaskScores& scores,
-                         std::string& problem) {
-  return readEntry(file, inputs, &scores, problem);
+                         std::string& problem, EntryChange* change) {
+  return readEntry(file, inputs, &scores, problem, change);
 }
 
-EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem) {
-  return readEntry(file, inputs, nullptr, problem);
+EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem,
+                          EntryChange* change) {
+  return readEntry(file, inputs, nullptr, problem, change);
 }
 
 bool storePairEntry(const std::string& file, const PairInputs& inputs, const TaskScores& scores) {
@@ -325,10 +371,17 @@ bool storePairEntry(const std::string& file, const PairInputs& inputs, const Tas
     sum.add(data, bytes);
     return out.write(static_cast<const char*>(data), bytes);
   };
-  const std::string header = packHeader(inputs, scores.count);
+  const bool withBests =
+      inputs.best1.size() == inputs.nodes1 && inputs.best2.size() == inputs.nodes2;
+  const std::string header =
+      packHeader(inputs, scores.count, withBests ? kBestsFormat : kPlainFormat);
   write(header.data(), header.size());
   write(inputs.species1.data(), inputs.species1.size());
   write(inputs.species2.data(), inputs.species2.size());
+  if (withBests) {
+    if (!inputs.best1.empty()) write(inputs.best1.data(), inputs.best1.size() * sizeof(double));
+    if (!inputs.best2.empty()) write(inputs.best2.data(), inputs.best2.size() * sizeof(double));
+  }
   const std::uint32_t* rows = scores.rows.as<std::uint32_t>();
   std::vector<std::uint32_t> keys;
   keys.reserve(std::min(scores.count, kKeyChunk));

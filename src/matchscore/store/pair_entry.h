@@ -10,7 +10,10 @@
 // iteration and the version of the numeric method. Only an entry whose header matches all of
 // them stands for a computation; a checksum over the whole file and its exact size guard the
 // scores. An entry takes 12 bytes a score (a 4-byte key N2 * col + row and the 8-byte score)
-// plus a header of about 120 bytes and the two names.
+// plus a header of about 120 bytes and the two names, and 8 bytes a protein of the pair for
+// each protein's best similarity score when it was computed (layout 2), so that a prior that
+// changed can be told apart: raised by a species that joined, or changed between the two.
+// Entries of layout 1, written without those scores, load as they did.
 //
 // Entries are written whole or not at all (OutputFile), so a run killed while writing one
 // leaves the earlier entry of that pair, or none.
@@ -18,7 +21,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/types.h"
 #include "matchscore/work/task_scores.h"
 
 // Changes whenever any bit of a pair's kept scores may change for the same inputs (the
@@ -41,7 +46,29 @@ struct PairInputs {
   std::int32_t maxveclen = -1;
   std::uint32_t form = 0;  // IterateForm
   std::uint32_t method = kPairMethodVersion;
+  // Every protein's best similarity score (getMaxBlastScoreById) by local index, first and
+  // second species: kept with the entry to explain a changed prior, not compared (the prior's
+  // digest covers what they change). Empty: an entry of layout 1, without them.
+  std::vector<double> best1, best2;
   bool operator==(const PairInputs& o) const;
+};
+
+// What differs between an entry and the inputs of its pair now, when it does not load.
+struct EntryChange {
+  bool layout = false;                      // a layout this program does not read
+  bool species = false;                     // another species pair under the same file name
+  bool network1 = false, network2 = false;  // a node count or a network digest
+  // The settings it was computed with, where they differ.
+  bool K = false, alpha = false, maxveclen = false;
+  PairInputs stored;
+  bool method = false;  // another iteration form or method version
+  bool prior = false;
+  // Of a changed prior, with both networks unchanged and the best scores stored: the proteins
+  // (local index; the second species' after the first's) whose best score is higher now, and
+  // the number whose best score is lower.
+  bool bestsStored = false;
+  VecInt raised;
+  int fallen = 0;
 };
 
 enum class EntryState {
@@ -53,15 +80,17 @@ enum class EntryState {
 
 // Loads the entry `file` into `scores` (keys in ascending order, colStart sized nodes1 + 1)
 // when its header matches `inputs` and its checksum and size hold. Sizes in the file are
-// checked against its length before anything is taken for them. Throws std::bad_alloc when
-// the scores' buffers cannot be taken.
+// checked against its length before anything is taken for them. A stale entry fills `change`
+// when given. Throws std::bad_alloc when the scores' buffers cannot be taken.
 EntryState loadPairEntry(const std::string& file, const PairInputs& inputs, TaskScores& scores,
-                         std::string& problem);
+                         std::string& problem, EntryChange* change = nullptr);
 
 // The checks of loadPairEntry on the entry `file`, reading it through a chunk at a time
 // without keeping its scores: `loaded` when it would load.
-EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem);
+EntryState checkPairEntry(const std::string& file, const PairInputs& inputs, std::string& problem,
+                          EntryChange* change = nullptr);
 
-// Writes the entry `file` for `scores` (the pair's kept scores by local index); false, with
-// nothing new under that name, when it could not be written whole.
+// Writes the entry `file` for `scores` (the pair's kept scores by local index), in layout 2
+// with the best scores of `inputs` when it holds them (one per node of each species), else in
+// layout 1; false, with nothing new under that name, when it could not be written whole.
 bool storePairEntry(const std::string& file, const PairInputs& inputs, const TaskScores& scores);

@@ -182,5 +182,11 @@ PairInputs pairInputs(const PairStore& store, const IterationSettings& settings,
   in.alpha = settings.alpha;
   in.maxveclen = settings.maxveclen;
   in.form = static_cast<std::uint32_t>(settings.form);
+  if (store.bests && !store.bests->best.empty()) {
+    for (int node : task.idxList1)
+      in.best1.push_back(store.bests->best[static_cast<std::size_t>(node)]);
+    for (int node : task.idxList2)
+      in.best2.push_back(store.bests->best[static_cast<std::size_t>(node)]);
+  }
   return in;
 }

@@ -39,7 +39,8 @@ void openPairStore(const std::string& dir);
 // species its tasks take part in.
 struct PairStore {
   std::string dir;
-  std::vector<PairDigest> networks;  // by position in spList
+  std::vector<PairDigest> networks;   // by position in spList
+  const PriorBests* bests = nullptr;  // the proteins' best scores, kept with each entry; or none
 };
 
 // Fills `store` for the tasks `tasks` of workList.
@@ -47,6 +48,7 @@ void preparePairStore(const std::string& dir, const VecStr& spList, const VecStr
                       const std::vector<worklist>& workList, const std::vector<int>& tasks,
                       PairStore& store);
 
-// The inputs of `task` under `settings`, with its prior's digest.
+// The inputs of `task` under `settings`, with its prior's digest and, with store.bests, its
+// proteins' best scores.
 PairInputs pairInputs(const PairStore& store, const IterationSettings& settings,
                       const VecStr& spList, const worklist& task, const PairDigest& prior);

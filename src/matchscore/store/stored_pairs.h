@@ -16,7 +16,9 @@
 
 class StoredPairs : public PairSource {
  public:
-  // The store in `dir`, already opened (openPairStore), for the tasks of `workList`.
+  // The store in `dir`, already opened (openPairStore), for the tasks of `workList`. The
+  // proteins' best scores settings.priorBests gives are kept with the entries (none: entries
+  // are written without them).
   StoredPairs(const std::string& dir, const IterationSettings& settings, const VecStr& spList,
               const VecStr& idList, const std::vector<worklist>& workList,
               const std::vector<blastscore>& blastscoreList);
@@ -24,11 +26,13 @@ class StoredPairs : public PairSource {
   // The network digests of the species of `tasks`.
   void open(const std::vector<int>& tasks) override;
   // Loads the entry of task t when it matches the task's inputs: a line on standard output names
-  // it; a missing entry is noted, a damaged one reported, on standard error. Stops the run when
-  // memory runs out.
-  bool load(int t, TaskScores& scores, std::vector<matrix>& prior) override;
+  // it. An entry that does not match gives the note why (the input that changed), a damaged one
+  // a warning, a missing one the note that the pair is computed. Stops the run when memory runs
+  // out.
+  bool load(int t, TaskScores& scores, std::vector<matrix>& prior, std::string& note) override;
   // Whether the entry of task t would load (read through, nothing kept): a job's line on
-  // standard error names the entry it finds; a damaged one is reported.
+  // standard error names the entry it finds; one that does not match or is damaged is said
+  // there as load says it.
   bool holds(int t) override;
   // Stores the entry of task t (a job's line says so); an entry that cannot be written is
   // reported on standard error and costs the whole run only the entry, a job its success (see
@@ -41,12 +45,16 @@ class StoredPairs : public PairSource {
  private:
   std::string entryFile(const worklist& task) const;
   // What the entry `file` of task t holds for the task's present inputs, loaded into `scores`
-  // or, without them, only checked; reports a damaged entry; stops the run when memory runs
-  // out. `prior` receives the task's prior entries when the file exists.
+  // or, without them, only checked; `note` says why one that does not match or is damaged
+  // cannot be used; stops the run when memory runs out. `prior` receives the task's prior
+  // entries when the file exists.
   EntryState examine(int t, const std::string& file, TaskScores* scores,
-                     std::vector<matrix>& prior);
+                     std::vector<matrix>& prior, std::string& note);
   // "job <I> of <N>", which opens a job's lines.
   std::string jobName() const;
+  // Why an entry of `task` that did not match cannot stand for it, as the note says it.
+  std::string changeText(const worklist& task, const PairInputs& now,
+                         const EntryChange& change) const;
 
   const IterationSettings& settings_;
   const VecStr& spList_;

@@ -13,6 +13,7 @@ enum class DenseKernel;
 DenseKernel fastestDenseKernel();
 
 struct PairProgress;
+struct PriorBests;
 
 // How the iterate X is held. The networks and the prior are sparse, but X fills in within a
 // few iterations on real networks, and a sparse product on a nearly full X costs several times
@@ -47,6 +48,9 @@ struct IterationSettings {
   // read it: the caller makes the tasks' source of it (stored_pairs.h), on every rank.
   std::string store;
   JobShare job;
+  // Every protein's best similarity score (prior.h), kept with the pair store's entries so that
+  // a later run can tell why a pair's prior changed; none when null.
+  const PriorBests* priorBests = nullptr;
   // The similarity file of two species (by position in spList), named when their prior is
   // empty; none when not set.
   std::function<std::string(int sp1, int sp2)> similarityFile;

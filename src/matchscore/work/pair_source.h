@@ -7,6 +7,7 @@
 // The plain PairSource holds nothing and keeps nothing: every task is computed.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "matchscore/work/prior.h"
@@ -21,10 +22,11 @@ class PairSource {
 
   // True, with `scores` holding task t's kept scores and `prior` its prior entries (as
   // collectPrior gives them), when the source holds scores computed from the task's present
-  // inputs; false when the task is to be computed. Called on one thread, tasks in work-list
-  // order.
-  virtual bool load(int t, TaskScores& scores, std::vector<matrix>& prior) {
-    (void)t, (void)scores, (void)prior;
+  // inputs; false when the task is to be computed. `note` receives the lines (each with its
+  // newline) that say why scores it holds could not be used, for rank 0's standard error.
+  // Called on one thread, tasks in work-list order.
+  virtual bool load(int t, TaskScores& scores, std::vector<matrix>& prior, std::string& note) {
+    (void)t, (void)scores, (void)prior, (void)note;
     return false;
   }
 

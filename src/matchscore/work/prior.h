@@ -25,6 +25,16 @@ void getMaxBlastScoreById(const PairTable& blastScores, const VecStr& idList,
 void buildBlastscoreList(const PairTable& blastScores, const VecStr& idList,
                          std::vector<blastscore>& blastscoreList);
 
+// Every node's largest raw score as getMaxBlastScoreById gives it, with the species (position
+// in spList, through idx2sp) of the partner that gave it, -1 where no score above 1 did; by
+// dense index. The pair store keeps them to tell why a pair's prior changed.
+struct PriorBests {
+  std::vector<double> best;
+  VecInt source;
+};
+void findPriorBests(const PairTable& blastScores, const VecStr& idList, const VecInt& idx2sp,
+                    PriorBests& bests);
+
 // One entry of a task's prior (and of the matrices written under Temp): row = local index in
 // the task's second species, col = local index in its first species.
 struct matrix {

@@ -6,8 +6,10 @@
 # Cases: rerun (default mode) and rerun_reverse (a second run with a full store loads every
 # pair), grow (a family of 3 species grown to 4 computes only the 3 new pairs), damaged (a
 # changed entry and a cut one are reported and computed again), alpha (a changed alpha computes
-# every pair and replaces the entries), refusals (bad store folders stop the run first and
-# change nothing).
+# every pair and replaces the entries), reasons (each pair computed again is named on standard
+# error with what changed: a species whose scores raised its proteins' best, a network, a
+# setting; nothing else of standard error changes), refusals (bad store folders stop the run
+# first and change nothing).
 #
 # Outputs are compared with a run without the store in a folder of its own: the match-score,
 # cluster and star files and every Temp file, except Temp/Last_<t>.txt of a loaded pair, which
@@ -119,6 +121,54 @@ case $case in
     run "$work/store" "${args[@]}" --cache st --alpha 0.5
     counts "$work/store" 3 0
     same_outputs "$work/ref" "$work/store"
+    ;;
+  reasons)
+    # notes DIR LINE...: the "Note:" lines of DIR's standard error are exactly LINEs (in order),
+    # and the rest equals the standard error of the same command on a fresh store.
+    notes() {
+      local dir=$1
+      shift
+      diff <(printf '%s\n' "$@") <(grep '^Note: ' "$dir/stderr") ||
+        problem "$dir: the notes are not the ones expected"
+    }
+    fresh "$work/store" family3 added_n
+    run "$work/store" "${args[@]}" --cache st
+    # N's scores raise the best similarity score of p1 (5 against 1); Q and R keep theirs.
+    printf 'a1 p1 5.0\na2 p2 0.4\na3 p3 0.3\na4 p4 0.2\n' >"$work/store/nets/N-P.evals"
+    grown=(data4.in --K 6 --threadid 2 --cache st)
+    run "$work/store" "${grown[@]}"
+    expect_status "$work/store" 0
+    counts "$work/store" 1 5
+    notes "$work/store" \
+      "Note: st/P_Q.pair: the prior changed: species N raised the best similarity score of 1 of their proteins; computing the pair again" \
+      "Note: st/P_R.pair: the prior changed: species N raised the best similarity score of 1 of their proteins; computing the pair again"
+    fresh "$work/ref" family3 added_n
+    cp "$work/store/nets/N-P.evals" "$work/ref/nets/"
+    run "$work/ref" data4.in --K 6 --threadid 2
+    same_outputs "$work/ref" "$work/store"
+    # A network changed: the pairs of its species.
+    printf 'q1 q3\n' >>"$work/store/nets/Q.tab"
+    run "$work/store" "${grown[@]}"
+    counts "$work/store" 3 3
+    notes "$work/store" \
+      "Note: st/N_Q.pair: the network of Q changed; computing the pair again" \
+      "Note: st/P_Q.pair: the network of Q changed; computing the pair again" \
+      "Note: st/Q_R.pair: the network of Q changed; computing the pair again"
+    # Settings: every pair, and nothing else of standard error changes (one thread: the
+    # threads' trace lines would interleave differently).
+    grown=(data4.in --K 6 --threadid 1 --cache st)
+    run "$work/store" "${grown[@]}" --alpha 0.5 --maxveclen 4
+    counts "$work/store" 0 6
+    local_notes=()
+    for pair in N_P N_Q N_R P_Q P_R Q_R; do
+      local_notes+=("Note: st/$pair.pair: it was computed with --alpha 0.9 no --maxveclen, this run asks for --alpha 0.5 --maxveclen 4; computing the pair again")
+    done
+    notes "$work/store" "${local_notes[@]}"
+    fresh "$work/again" family3 added_n
+    cp "$work/store/nets/N-P.evals" "$work/store/nets/Q.tab" "$work/again/nets/"
+    run "$work/again" "${grown[@]}" --alpha 0.5 --maxveclen 4
+    cmp <(grep -v '^Note: ' "$work/store/stderr") "$work/again/stderr" ||
+      problem "standard error holds more than the notes"
     ;;
   refusals)
     # refused NAME STORE MESSAGE: the run stops with MESSAGE before reading any input and

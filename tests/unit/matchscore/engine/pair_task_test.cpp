@@ -63,7 +63,7 @@ class FakeSource : public PairSource {
   int closedLoaded = -1, closedTasks = -1, loads = 0;
 
   void open(const std::vector<int>& tasks) override { opened = tasks; }
-  bool load(int t, TaskScores& scores, std::vector<matrix>& prior) override {
+  bool load(int t, TaskScores& scores, std::vector<matrix>& prior, std::string&) override {
     ++loads;
     if (!held.count(t)) return false;
     scores = copyOf(held[t]);

@@ -143,6 +143,122 @@ TEST(PairEntry, AnEntryLoadsOnlyUnderTheInputsItWasComputedFrom) {
   EXPECT_EQ(checkPairEntry(dir + "/none.pair", inputs, problem), EntryState::missing);
 }
 
+// Layout 2 keeps every protein's best similarity score after the names, in local order, first
+// species first; the entry loads as layout 1 does.
+TEST(PairEntry, BestScoresFollowTheNamesInLayoutTwo) {
+  const std::string file = scratchDir() + "/fly_yeast.pair";
+  PairInputs inputs = sampleInputs();
+  inputs.best1 = {1.0, 2.5, 40.0};
+  inputs.best2 = {1.0, 1.0, 7.0, 3.0};
+  ASSERT_TRUE(storePairEntry(file, inputs, sampleScores()));
+  const std::string b = readFile(file);
+  ASSERT_EQ(b.size(), 108u + 3 + 5 + 7 * 8 + 3 * 4 + 3 * 8 + 8);
+  EXPECT_EQ(at<std::uint32_t>(b, 8), 2u);  // layout version
+  EXPECT_EQ(b.substr(108, 8), "flyyeast");
+  const double bests[] = {1.0, 2.5, 40.0, 1.0, 1.0, 7.0, 3.0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(at<double>(b, 116 + 8 * i), bests[i]) << i;
+  EXPECT_EQ(at<std::uint32_t>(b, 172), 0u * 4 + 1);  // the first key
+  EXPECT_EQ(at<std::uint64_t>(b, b.size() - 8), XXH3_64bits(b.data(), b.size() - 8));
+
+  TaskScores loaded;
+  std::string problem;
+  ASSERT_EQ(loadPairEntry(file, inputs, loaded, problem), EntryState::loaded) << problem;
+  EXPECT_EQ(describe(loaded), describe(sampleScores()));
+  // Best scores that moved alone change nothing: the prior's digest says whether it changed.
+  PairInputs moved = inputs;
+  moved.best1[1] = 9.0;
+  EXPECT_EQ(loadPairEntry(file, moved, loaded, problem), EntryState::loaded);
+  // A changed score among them is caught like any other byte.
+  std::string damaged = b;
+  damaged[116 + 8 + 7] ^= 1;
+  const std::string other = writeFile(scratchDir(), "damaged.pair", damaged);
+  EXPECT_EQ(loadPairEntry(other, inputs, loaded, problem), EntryState::damaged);
+  EXPECT_EQ(problem, "checksum mismatch: the entry changed after it was written");
+}
+
+// Why an entry does not load, as a later run tells the user.
+TEST(PairEntry, AStaleEntrySaysWhatChanged) {
+  const std::string dir = scratchDir();
+  PairInputs inputs = sampleInputs();
+  inputs.best1 = {1.0, 2.5, 40.0};
+  inputs.best2 = {1.0, 1.0, 7.0, 3.0};
+  const std::string file = dir + "/fly_yeast.pair";
+  ASSERT_TRUE(storePairEntry(file, inputs, sampleScores()));
+  const std::string plain = dir + "/plain.pair";  // layout 1: no best scores
+  ASSERT_TRUE(storePairEntry(plain, sampleInputs(), sampleScores()));
+
+  auto changeOf = [](const std::string& entry, const PairInputs& now) {
+    TaskScores none;
+    std::string problem;
+    EntryChange change;
+    EXPECT_EQ(loadPairEntry(entry, now, none, problem, &change), EntryState::stale);
+    return change;
+  };
+  auto flags = [](const EntryChange& c) {
+    std::string out;
+    if (c.layout) out += "layout ";
+    if (c.species) out += "species ";
+    if (c.network1) out += "network1 ";
+    if (c.network2) out += "network2 ";
+    if (c.K) out += "K ";
+    if (c.alpha) out += "alpha ";
+    if (c.maxveclen) out += "maxveclen ";
+    if (c.method) out += "method ";
+    if (c.prior) out += "prior ";
+    if (c.bestsStored) out += "bests ";
+    return out;
+  };
+  const std::vector<std::pair<std::function<void(PairInputs&)>, const char*>> changes = {
+      {[](PairInputs& in) { in.species2 = "yeasts"; }, "species "},
+      {[](PairInputs& in) { in.nodes2 = 5; }, "network2 "},
+      {[](PairInputs& in) { in.network1.low ^= 1; }, "network1 "},
+      {[](PairInputs& in) {
+         in.K = 10;
+         in.maxveclen = -1;
+       },
+       "K maxveclen "},
+      {[](PairInputs& in) { in.alpha = std::nextafter(0.9, 1.0); }, "alpha "},
+      {[](PairInputs& in) { in.method = kPairMethodVersion + 1; }, "method "},
+      {[](PairInputs& in) { in.form = 1; }, "method "},
+      // A prior with its networks changed too is told by the networks alone.
+      {[](PairInputs& in) {
+         in.prior.low ^= 1;
+         in.network2.low ^= 1;
+       },
+       "network2 prior "},
+      {[](PairInputs& in) { in.prior.low ^= 1; }, "prior bests "},
+  };
+  for (const auto& [change, expected] : changes) {
+    SCOPED_TRACE(expected);
+    PairInputs now = inputs;
+    change(now);
+    const EntryChange c = changeOf(file, now);
+    EXPECT_EQ(flags(c), expected);
+    EXPECT_EQ(c.stored.K, 20);
+    EXPECT_EQ(c.stored.maxveclen, 1000);
+  }
+
+  // The proteins whose best score rose (local index, the second species' after the first's)
+  // and the number whose fell.
+  PairInputs grown = inputs;
+  grown.prior.high ^= 1;
+  grown.best1 = {1.0, 3.5, 40.0};
+  grown.best2 = {1.0, 1.0, 7.0, 2.0};
+  grown.best2[0] = 8.0;
+  EntryChange c = changeOf(file, grown);
+  EXPECT_TRUE(c.bestsStored);
+  EXPECT_EQ(c.raised, (VecInt{1, 3}));
+  EXPECT_EQ(c.fallen, 1);
+  // The same change against an entry of layout 1: no best scores to compare.
+  PairInputs plainNow = sampleInputs();
+  plainNow.prior.high ^= 1;
+  plainNow.best1 = grown.best1;
+  plainNow.best2 = grown.best2;
+  c = changeOf(plain, plainNow);
+  EXPECT_EQ(flags(c), "prior ");
+  EXPECT_TRUE(c.raised.empty());
+}
+
 TEST(PairEntry, APairWithoutScoresRoundTrips) {
   const std::string file = scratchDir() + "/a_b.pair";
   TaskScores empty;

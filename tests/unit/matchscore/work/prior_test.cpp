@@ -52,3 +52,22 @@ TEST(Prior, NotANumberNeverRaisesTheDivisor) {
   buildBlastscoreList(PairTable(), {"a"}, list);
   EXPECT_TRUE(list.empty());
 }
+
+// The best scores the prior divides by, with the species of the partner that gave each: a
+// raise is credited to the species whose score raised it last.
+TEST(Prior, BestScoresNameTheSpeciesTheyCameFrom) {
+  // Dense nodes 0, 1 of species 0; 2 of species 1; 3 of species 2.
+  PairTable t;
+  addPair(t, 0, 2, 50);
+  addPair(t, 0, 3, 200);
+  addPair(t, 1, 2, 0.5);  // at most 1: no raise
+  addPair(t, 1, 3, std::numeric_limits<double>::quiet_NaN());
+  finalizePairs(t, 4);
+  const VecStr ids = {"a", "b", "c", "d"};
+  PriorBests bests;
+  findPriorBests(t, ids, {0, 0, 1, 2}, bests);
+  std::vector<double> maxById;
+  getMaxBlastScoreById(t, ids, maxById);
+  EXPECT_EQ(bests.best, maxById);
+  EXPECT_THAT(bests.source, ElementsAre(2, -1, 0, 0));
+}
