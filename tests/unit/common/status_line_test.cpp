@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/fail.h"
+
 namespace {
 
 // A pseudo-terminal of `rows` x `columns`; the program's side is `slave`.
@@ -125,6 +127,23 @@ TEST(StatusLineDeathTest, AStopEndsTheLineForGood) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// A failed stop (failRun, as every error of the run ends) gives the row back after its message.
+TEST(StatusLineDeathTest, AFailedRunGivesTheRowBack) {
+  setenv("TERM", "xterm", 1);
+  Terminal t(24, 80);
+  EXPECT_EXIT(
+      {
+        if (!openStatusLine(t.slave)) std::exit(2);
+        showStatus("loading the data: 3 s");
+        failRun("Error: data.in: cannot be read\n");
+      },
+      testing::ExitedWithCode(1), "Error: data.in: cannot be read");
+  const std::string written = t.written();
+  const std::string giveBack = "\0337\033[r\033[24;1H\033[2K\0338";
+  ASSERT_GE(written.size(), giveBack.size());
+  EXPECT_EQ(written.substr(written.size() - giveBack.size()), giveBack);
 }
 
 }  // namespace
