@@ -97,17 +97,22 @@ OutputFile::OutputFile(const std::string& name, bool synced) : name_(name), sync
 
 OutputFile::~OutputFile() { abandon(); }
 
-bool OutputFile::write(const char* data, std::size_t size) {
-  while (!failed_ && size > 0) {
-    const ssize_t put = ::write(fd_, data, size);
+bool writeFully(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failed_ = true;
-      break;
+      if (put == 0) errno = 0;
+      return false;
     }
     data += put;
     size -= static_cast<std::size_t>(put);
   }
+  return true;
+}
+
+bool OutputFile::write(const char* data, std::size_t size) {
+  if (!failed_ && !writeFully(fd_, data, size)) failed_ = true;
   return !failed_;
 }
 

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <string>
 
+// Writes all of `size` bytes to `fd`, again after an interruption; false when a write fails or
+// takes nothing (errno says why, or is 0). Takes no memory, so a stop may use it.
+bool writeFully(int fd, const char* data, std::size_t size);
+
 class OutputFile {
  public:
   // Opens the temporary file beside `name`; an existing `name` that is not a regular file (a

@@ -3,11 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "common/output_file.h"
 
 namespace {
 constexpr int kFewestRows = 3;
@@ -40,18 +41,6 @@ Line& line() {
   return *l;
 }
 
-// Writes all of `bytes`; false when the terminal takes no more.
-bool writeAll(int fd, const char* data, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = ::write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool terminalSize(int fd, int& rows, int& columns) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
@@ -63,7 +52,7 @@ bool terminalSize(int fd, int& rows, int& columns) {
 // Gives the row back; call with the lock held.
 void giveBackRow(Line& l) {
   if (l.rows == 0) return;
-  if (!writeAll(l.fd, l.giveBack, static_cast<std::size_t>(l.giveBackBytes))) l.ended = true;
+  if (!writeFully(l.fd, l.giveBack, static_cast<std::size_t>(l.giveBackBytes))) l.ended = true;
   l.rows = 0;
 }
 
@@ -124,7 +113,7 @@ void showStatus(const std::string& text) {
   bytes += piece;
   bytes += shownText(text, columns - 1);
   bytes += kRestoreCursor;
-  if (!writeAll(l.fd, bytes.data(), bytes.size())) l.ended = true;
+  if (!writeFully(l.fd, bytes.data(), bytes.size())) l.ended = true;
 }
 
 void eraseStatus() {

@@ -19,6 +19,7 @@
 
 #include "common/console.h"
 #include "common/fail.h"
+#include "common/output_file.h"
 #include "common/ranks.h"
 #include "common/status_line.h"
 #include "driver/time_left.h"
@@ -90,20 +91,10 @@ std::string timeStamp(std::int64_t when) {
 void logLine(Display& d, std::int64_t when, const std::string& text) {
   if (d.log < 0) return;
   const std::string line = timeStamp(when) + " " + text + "\n";
-  const char* at = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(d.log, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      writeErr(fillIn(kLogNotWritten, {d.logFile, std::strerror(n < 0 ? errno : ENOSPC)}));
-      close(d.log);
-      d.log = -1;
-      return;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (writeFully(d.log, line.data(), line.size())) return;
+  writeErr(fillIn(kLogNotWritten, {d.logFile, std::strerror(errno != 0 ? errno : ENOSPC)}));
+  close(d.log);
+  d.log = -1;
 }
 
 std::vector<TaskLook> lookAt(const PairStage& p) {
