@@ -214,6 +214,12 @@ std::string estimateText(double s) {
   char text[48];
   if (s < 90) {
     std::snprintf(text, sizeof text, "%ld s", std::max(1L, std::lround(s)));
+  } else if (s < 600) {
+    const long tens = std::lround(s / 10);
+    if (tens % 6 == 0)
+      std::snprintf(text, sizeof text, "%ld min", tens / 6);
+    else
+      std::snprintf(text, sizeof text, "%ld min %ld s", tens / 6, tens % 6 * 10);
   } else if (s < 5400) {
     std::snprintf(text, sizeof text, "%ld min", std::lround(s / 60));
   } else {

@@ -36,7 +36,7 @@ void endPairStage();
 void finishProgress();
 
 // Durations as the status line and the log give them: the time so far ("12 s", "3 min 5 s",
-// "1 h 02 min") and an estimate, rounded as far as it can be trusted ("40 s", "4 min",
-// "2 h 15 min").
+// "1 h 02 min") and an estimate, rounded as far as it can be trusted ("40 s", "4 min 10 s" to
+// the 10 s below 10 minutes, "14 min", "2 h 15 min").
 std::string elapsedText(double seconds);
 std::string estimateText(double seconds);

@@ -107,7 +107,7 @@ case $case in
     run "$work/log" "${args[@]}" --log run.log
     expect_status "$work/log" 0
     grep -vE "$stamp" "$work/log/run.log" && problem "a line without its time stamp"
-    sed -E "s/$stamp//; s/done [0-9]+\.[0-9] s/done T s/; s/estimated [0-9]+ (s|min)/estimated T/;
+    sed -E "s/$stamp//; s/done [0-9]+\.[0-9] s/done T s/; s/estimated [0-9][^,]* left/estimated T left/;
             s/finished in .*/finished in T/" "$work/log/run.log" >"$work/log/lines"
     cat >"$work/log/expected" <<'LINES'
 started: tandrel data.in --K 6 --threadid 1 --cache st --log run.log
