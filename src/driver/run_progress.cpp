@@ -44,14 +44,22 @@ constexpr const char* kTimeStamp = "%Y-%m-%dT%H:%M:%S";
 constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr std::int64_t kDrawEvery = 1000;  // milliseconds
 
+// The pairs the run shows: all of the work list's, or a job's. The record holds every task of
+// the work list (the computation writes it by position there); the rest is by position in
+// `shown`.
 struct PairStage {
-  explicit PairStage(std::size_t tasks) : progress(tasks), reported(tasks, false) {}
+  PairStage(std::size_t tasks, const std::vector<int>& pairs)
+      : progress(tasks), shown(pairs), reported(pairs.size(), false) {}
   PairProgress progress;
+  std::vector<int> shown;  // positions in the work list
   PairPlan plan;
-  VecStr names;  // "A-C", by task
+  VecStr names;  // "A-C"
   std::string store;
   std::vector<bool> reported;  // its line written
   int finished = 0, loaded = 0;
+  const TaskProgress& task(std::size_t i) const {
+    return progress.tasks[static_cast<std::size_t>(shown[i])];
+  }
 };
 
 // Never destroyed: a stop may end the process while the thread holds it.
@@ -98,9 +106,9 @@ void logLine(Display& d, std::int64_t when, const std::string& text) {
 }
 
 std::vector<TaskLook> lookAt(const PairStage& p) {
-  std::vector<TaskLook> looks(p.progress.tasks.size());
+  std::vector<TaskLook> looks(p.shown.size());
   for (std::size_t t = 0; t < looks.size(); ++t) {
-    const TaskProgress& task = p.progress.tasks[t];
+    const TaskProgress& task = p.task(t);
     looks[t].state = taskState(task);
     const std::uint64_t iterated = task.iterated.load(std::memory_order_relaxed);
     looks[t].iterations = iterationsOf(iterated);
@@ -118,14 +126,12 @@ void notePairsDone(Display& d) {
   PairStage& p = *d.pairs;
   std::vector<std::size_t> ended;
   for (std::size_t t = 0; t < p.reported.size(); ++t) {
-    const TaskState state = taskState(p.progress.tasks[t]);
+    const TaskState state = taskState(p.task(t));
     if (!p.reported[t] && (state == TaskState::done || state == TaskState::loaded))
       ended.push_back(t);
   }
   if (ended.empty()) return;
-  auto endOf = [&](std::size_t t) {
-    return p.progress.tasks[t].ended.load(std::memory_order_relaxed);
-  };
+  auto endOf = [&](std::size_t t) { return p.task(t).ended.load(std::memory_order_relaxed); };
   std::stable_sort(ended.begin(), ended.end(),
                    [&](std::size_t a, std::size_t b) { return endOf(a) < endOf(b); });
   const std::vector<TaskLook> looks = lookAt(p);
@@ -134,7 +140,7 @@ void notePairsDone(Display& d) {
   for (std::size_t t : ended) {
     p.reported[t] = true;
     ++p.finished;
-    const TaskProgress& task = p.progress.tasks[t];
+    const TaskProgress& task = p.task(t);
     const std::string count = std::to_string(p.finished);
     if (looks[t].state == TaskState::loaded) {
       ++p.loaded;
@@ -258,20 +264,25 @@ void enterStage(const std::string& stage, const std::string& detail) {
   logLine(d, d.stageBegan, detail.empty() ? stage : stage + ": " + detail);
 }
 
-PairProgress* beginPairStage(const VecStr& spList, const std::vector<worklist>& workList, int K,
-                             int threads, int ranks, const std::string& store) {
+PairProgress* beginPairStage(const VecStr& spList, const std::vector<worklist>& workList,
+                             const std::vector<int>& shown, int K, int threads, int ranks,
+                             const std::string& store) {
   Display& d = display();
   std::lock_guard<std::mutex> hold(d.lock);
   if (!d.started) return nullptr;
-  auto p = std::make_unique<PairStage>(workList.size());
-  p->plan.costs = taskCosts(workList);
-  p->plan.rankOf = ranksOfTasks(workList, ranks);
+  auto p = std::make_unique<PairStage>(workList.size(), shown);
+  const std::vector<std::uint64_t> costs = taskCosts(workList);
+  const std::vector<int> rankOf = ranksOfTasks(workList, ranks);
+  for (int t : shown) {
+    const worklist& task = workList[static_cast<std::size_t>(t)];
+    p->plan.costs.push_back(costs[static_cast<std::size_t>(t)]);
+    p->plan.rankOf.push_back(rankOf[static_cast<std::size_t>(t)]);
+    p->names.push_back(spList[static_cast<std::size_t>(task.sp1)] + "-" +
+                       spList[static_cast<std::size_t>(task.sp2)]);
+  }
   p->plan.ranks = ranks;
   p->plan.threads = threads;
   p->plan.K = K;
-  for (const worklist& task : workList)
-    p->names.push_back(spList[static_cast<std::size_t>(task.sp1)] + "-" +
-                       spList[static_cast<std::size_t>(task.sp2)]);
   p->store = store;
   d.pairs = std::move(p);
   return &d.pairs->progress;

@@ -25,10 +25,12 @@ void startProgress(const RunOptions& options);
 void enterStage(const std::string& stage, const std::string& detail = "");
 
 // The pair stage: the record the computation is to fill, or null when no progress is shown.
-// `ranks` of `threads` threads each share the work list as rank_deal.h deals it; `store` is
-// the pair store's folder.
-PairProgress* beginPairStage(const VecStr& spList, const std::vector<worklist>& workList, int K,
-                             int threads, int ranks, const std::string& store);
+// The run computes or loads the tasks `shown` of the work list (all of them, or a job's share),
+// on `ranks` of `threads` threads each as rank_deal.h deals them; `store` is the pair store's
+// folder.
+PairProgress* beginPairStage(const VecStr& spList, const std::vector<worklist>& workList,
+                             const std::vector<int>& shown, int K, int threads, int ranks,
+                             const std::string& store);
 // Writes the line of every pair not written yet and lets the record go.
 void endPairStage();
 

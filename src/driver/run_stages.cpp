@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "clustering/driver_nore.h"
@@ -25,6 +26,7 @@
 #include "input/data_description.h"
 #include "matchscore/engine/pair_iteration.h"
 #include "matchscore/ranks/job_plan.h"
+#include "matchscore/ranks/rank_deal.h"
 #include "matchscore/scorefile/match_score_reader.h"
 #include "matchscore/scorefile/match_score_writer.h"
 #include "matchscore/store/pair_store.h"
@@ -194,11 +196,18 @@ IterationSettings iterationSettings(const RunState& state) {
 }
 
 void computeScores(RunState& state) {
-  enterStage("computing the match scores",
-             fillIn(kPairsToCompute, {std::to_string(state.workList.size())}));
   IterationSettings settings = iterationSettings(state);
-  settings.progress = beginPairStage(state.spList, state.workList, settings.K, settings.threads,
-                                     rankCount(), settings.store);
+  // The pairs this run computes or loads: a job's share, or every one.
+  std::vector<int> pairs;
+  if (settings.job.count > 0) {
+    pairs = tasksOfRank(state.workList, settings.job.index, settings.job.count);
+  } else {
+    pairs.resize(state.workList.size());
+    std::iota(pairs.begin(), pairs.end(), 0);
+  }
+  enterStage("computing the match scores", fillIn(kPairsToCompute, {std::to_string(pairs.size())}));
+  settings.progress = beginPairStage(state.spList, state.workList, pairs, settings.K,
+                                     settings.threads, rankCount(), settings.store);
   settings.shareProgress = settings.progress != nullptr;
   const std::unique_ptr<PairSource> source =
       pairSourceFor(settings, state.spList, state.idList, state.workList, state.blastscoreList);

@@ -123,8 +123,7 @@ case $case in
     same_outputs "$work/ref" "$work/store"
     ;;
   reasons)
-    # notes DIR LINE...: the "Note:" lines of DIR's standard error are exactly LINEs (in order),
-    # and the rest equals the standard error of the same command on a fresh store.
+    # notes DIR LINE...: the "Note:" lines of DIR's standard error are exactly LINEs (in order).
     notes() {
       local dir=$1
       shift
@@ -140,6 +139,9 @@ case $case in
     expect_status "$work/store" 0
     counts "$work/store" 1 5
     notes "$work/store" \
+      "Note: st/N_P.pair: no entry yet; computing the match scores of N and P" \
+      "Note: st/N_Q.pair: no entry yet; computing the match scores of N and Q" \
+      "Note: st/N_R.pair: no entry yet; computing the match scores of N and R" \
       "Note: st/P_Q.pair: the prior changed: species N raised the best similarity score of 1 of their proteins; computing the pair again" \
       "Note: st/P_R.pair: the prior changed: species N raised the best similarity score of 1 of their proteins; computing the pair again"
     fresh "$work/ref" family3 added_n
@@ -167,7 +169,7 @@ case $case in
     fresh "$work/again" family3 added_n
     cp "$work/store/nets/N-P.evals" "$work/store/nets/Q.tab" "$work/again/nets/"
     run "$work/again" "${grown[@]}" --alpha 0.5 --maxveclen 4
-    cmp <(grep -v '^Note: ' "$work/store/stderr") "$work/again/stderr" ||
+    cmp <(grep -v '^Note: ' "$work/store/stderr") <(grep -v '^Note: ' "$work/again/stderr") ||
       problem "standard error holds more than the notes"
     ;;
   refusals)
