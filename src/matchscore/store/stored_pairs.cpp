@@ -30,6 +30,11 @@ constexpr const char* kPriorFell =
 constexpr const char* kPriorAlsoFell = ", and that of %s fell";
 constexpr const char* kPriorBetween =
     "the prior changed: the similarity scores between %s and %s changed";
+constexpr const char* kSettingK = "--K %s";
+constexpr const char* kSettingAlpha = "--alpha %s";
+constexpr const char* kSettingMaxveclen = "--maxveclen %s";
+constexpr const char* kNoMaxveclen = "no --maxveclen";
+constexpr const char* kSpecies = "species %s";
 constexpr const char* kPriorUnknown =
     "the prior changed (the similarity scores between them, or a protein's best similarity "
     "score)";
@@ -44,20 +49,20 @@ std::string shortestText(double value) {
 std::string settingsText(const PairInputs& in, const EntryChange& change) {
   std::string text;
   auto add = [&](const std::string& option) { text += (text.empty() ? "" : " ") + option; };
-  if (change.K) add("--K " + std::to_string(in.K));
-  if (change.alpha) add("--alpha " + shortestText(in.alpha));
+  if (change.K) add(fillIn(kSettingK, {std::to_string(in.K)}));
+  if (change.alpha) add(fillIn(kSettingAlpha, {shortestText(in.alpha)}));
   if (change.maxveclen)
-    add(in.maxveclen < 0 ? std::string("no --maxveclen")
-                         : "--maxveclen " + std::to_string(in.maxveclen));
+    add(in.maxveclen < 0 ? kNoMaxveclen
+                         : fillIn(kSettingMaxveclen, {std::to_string(in.maxveclen)}));
   return text;
 }
 
 // "species A", "species A and B", "species A, B and C".
 std::string speciesList(const VecStr& names) {
-  std::string text = "species ";
+  std::string list;
   for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  return text;
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return fillIn(kSpecies, {list});
 }
 constexpr const char* kStoreCounts = "pair store %s: %s species pairs loaded, %s computed\n";
 constexpr const char* kNotStoredYet = "Note: %s: no entry yet; computing the match scores of %s\n";
