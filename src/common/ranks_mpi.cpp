@@ -140,8 +140,7 @@ void greetRanks() {
       std::string names;
       for (int i : silent) names += (names.empty() ? "" : ", ") + std::to_string(i + 1);
       abortAtStart("Error: no word from " + std::string(silent.size() == 1 ? "rank " : "ranks ") +
-                   names + " within " + limit +
-                   " of the start: the MPI library cannot reach " +
+                   names + " within " + limit + " of the start: the MPI library cannot reach " +
                    (silent.size() == 1 ? "it" : "them") + " (its messages above may say why)\n");
     }
     for (int r = 1; r < ranks; ++r) {
@@ -296,8 +295,7 @@ void receiveFrom(int sender, void* data, std::size_t bytes) {
 }
 
 void sendProgressToRoot(const std::string& bytes) {
-  MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, kProgressTag,
-           MPI_COMM_WORLD);
+  MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, kProgressTag, MPI_COMM_WORLD);
 }
 
 bool receiveProgress(int& sender, std::string& bytes) {
@@ -309,8 +307,7 @@ bool receiveProgress(int& sender, std::string& bytes) {
   MPI_Get_count(&status, MPI_BYTE, &count);
   bytes.resize(static_cast<std::size_t>(count));
   sender = status.MPI_SOURCE;
-  MPI_Recv(bytes.data(), count, MPI_BYTE, sender, kProgressTag, MPI_COMM_WORLD,
-           MPI_STATUS_IGNORE);
+  MPI_Recv(bytes.data(), count, MPI_BYTE, sender, kProgressTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   return true;
 }
 

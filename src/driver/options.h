@@ -27,11 +27,11 @@ struct RunOptions {
   std::string outFile = "tmp_output_cluster.txt";  // --o: the final cluster file
   int threadCount = 4;                             // --threadid
   std::string cacheDir;                            // --cache: the pair store's folder; empty: none
-  int jobIndex = 0;  // --job I/N: compute only job I's share of the pairs (into the pair store)
-  int jobCount = 0;  // N of --job I/N; 0: not a job, the whole run
-  int dealJobs = 0;  // --deal N: print how N jobs share the pairs and what each needs; 0: no
-  std::string logFile;      // --log: the file the run's progress is appended to; empty: none
-  bool quiet = false;       // --quiet: nothing of the console record on standard output
+  int jobIndex = 0;     // --job I/N: compute only job I's share of the pairs (into the pair store)
+  int jobCount = 0;     // N of --job I/N; 0: not a job, the whole run
+  int dealJobs = 0;     // --deal N: print how N jobs share the pairs and what each needs; 0: no
+  std::string logFile;  // --log: the file the run's progress is appended to; empty: none
+  bool quiet = false;   // --quiet: nothing of the console record on standard output
   std::string commandLine;  // the arguments as given (the parser reorders them), for the log
 };
 

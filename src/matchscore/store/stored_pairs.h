@@ -48,8 +48,8 @@ class StoredPairs : public PairSource {
   // or, without them, only checked; `note` says why one that does not match or is damaged
   // cannot be used; stops the run when memory runs out. `prior` receives the task's prior
   // entries when the file exists.
-  EntryState examine(int t, const std::string& file, TaskScores* scores,
-                     std::vector<matrix>& prior, std::string& note);
+  EntryState examine(int t, const std::string& file, TaskScores* scores, std::vector<matrix>& prior,
+                     std::string& note);
   // "job <I> of <N>", which opens a job's lines.
   std::string jobName() const;
   // Why an entry of `task` that did not match cannot stand for it, as the note says it.

@@ -150,8 +150,9 @@ double simulate(const std::vector<worklist>& tasks, int ranks, int threads, Look
       look(looks, now);
     }
     for (std::size_t r = 0; r < batch.size(); ++r) {
-      const bool done = std::all_of(batch[r].begin(), batch[r].end(),
-                                    [&](int t) { return sims[static_cast<std::size_t>(t)].ended >= 0; });
+      const bool done = std::all_of(batch[r].begin(), batch[r].end(), [&](int t) {
+        return sims[static_cast<std::size_t>(t)].ended >= 0;
+      });
       if (done) startBatch(r);
     }
   }
@@ -183,10 +184,10 @@ TEST(TimeLeft, WithinAFactorOfTwoFromTheFirstPairOn) {
     ASSERT_GT(static_cast<double>(*most) / static_cast<double>(*least), 10.0);
 
     std::vector<std::pair<double, double>> estimates;  // (when, seconds left said)
-    const double end = simulate(tasks, c.ranks, c.threads, [&](const std::vector<TaskLook>& looks,
-                                                               double now) {
-      estimates.emplace_back(now, pairSecondsLeft(plan, looks, now));
-    });
+    const double end =
+        simulate(tasks, c.ranks, c.threads, [&](const std::vector<TaskLook>& looks, double now) {
+          estimates.emplace_back(now, pairSecondsLeft(plan, looks, now));
+        });
     ASSERT_EQ(estimates.size(), tasks.size());
     // After the first pair, what a user reads first: within a factor of 2 of the real time
     // left. After each later one, while more than a tenth of the stage is left (at the very end
