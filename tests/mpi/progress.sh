@@ -29,8 +29,16 @@ endRanks
 [ "$status" = 0 ] || problem "the job ended with status $status"
 python3 "$here/status_lines.py" "$work/terminal/raw" >"$work/terminal/lines" ||
   problem "the status line was left as it was"
-grep -qE '^show computing the match scores: 5/6 pairs done, [0-9]+ s(, about [0-9]+ s left)?; running Q-R 6/6$' \
-  "$work/terminal/lines" || { problem "no status line of the whole job"; cat "$work/terminal/lines"; }
+# Rank 0 draws on mpirun's terminal only where the system lets it take mpirun's standard error
+# (as root, or without a ptrace restriction such as Yama's ptrace_scope 1 or more).
+scope=$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)
+if [ ! -s "$work/terminal/lines" ] && [ "$(id -u)" != 0 ] && [ "$scope" -ge 1 ]; then
+  echo "note: rank 0 may not take mpirun's terminal here (not root, ptrace_scope $scope):" \
+    "the status line is not checked"
+else
+  grep -qE '^show computing the match scores: 5/6 pairs done, [0-9]+ s(, about [0-9]+ s left)?; running Q-R 6/6$' \
+    "$work/terminal/lines" || { problem "no status line of the whole job"; cat "$work/terminal/lines"; }
+fi
 [ "$(grep -cE ' pair [NPQR]-[NPQR] done ' "$work/terminal/run.log")" = 6 ] ||
   { problem "the log has not a line for each of the 6 pairs"; cat "$work/terminal/run.log"; }
 
