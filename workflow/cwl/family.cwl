@@ -12,16 +12,16 @@ requirements:
   InlineJavascriptRequirement: {}
   SchemaDefRequirement:
     types:
-      - $import: species-file.yml
+      - $import: input-file.yml
   ScatterFeatureRequirement: {}
   StepInputExpressionRequirement: {}
   SubworkflowFeatureRequirement: {}
 inputs:
   networks:
-    type: species-file.yml#SpeciesFile[]
+    type: input-file.yml#SpeciesFile[]
   proteomes:
     doc: the species' proteomes, searched by the program search names
-    type: species-file.yml#SpeciesFile[]?
+    type: input-file.yml#SpeciesFile[]?
   search:
     doc: diamond, mmseqs or blastp, with proteomes; or give similarity
     type: string?

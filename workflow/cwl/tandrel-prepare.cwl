@@ -14,7 +14,7 @@ requirements:
   InlineJavascriptRequirement: {}
   SchemaDefRequirement:
     types:
-      - $import: species-file.yml
+      - $import: input-file.yml
 baseCommand: tandrel-prepare
 arguments:
   - position: 0
@@ -33,10 +33,10 @@ arguments:
 inputs:
   networks:
     doc: one interaction network per species
-    type: species-file.yml#SpeciesFile[]
+    type: input-file.yml#SpeciesFile[]
   proteomes:
     doc: the protein sequences (FASTA) of every species, for search (or to map identifiers)
-    type: species-file.yml#SpeciesFile[]?
+    type: input-file.yml#SpeciesFile[]?
   search:
     doc: the search program tandrel-prepare runs on the proteomes (diamond, mmseqs, blastp)
     type: string?
